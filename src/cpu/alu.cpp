@@ -1,0 +1,123 @@
+#include "cpu/alu.h"
+
+#include "cpu/operands.h"
+
+// Runtime-sized entry points for callers outside the decoder (the machine, tests).
+namespace {
+template <typename F>
+u32 by_size(int size, F&& f) {
+    switch (size) {
+    case 1: return f(std::integral_constant<int, 1>{});
+    case 2: return f(std::integral_constant<int, 2>{});
+    default: return f(std::integral_constant<int, 4>{});
+    }
+}
+}  // namespace
+
+void Cpu386::set_szp(u32 value, int size) {
+    by_size(size, [&](auto s) { set_szp<decltype(s)::value>(value); return 0u; });
+}
+u32 Cpu386::alu(int op, u32 a, u32 b, int size) {
+    return by_size(size, [&](auto s) { return alu<decltype(s)::value>(op, a, b); });
+}
+u32 Cpu386::inc_op(u32 a, int size) {
+    return by_size(size, [&](auto s) { return inc_op<decltype(s)::value>(a); });
+}
+u32 Cpu386::dec_op(u32 a, int size) {
+    return by_size(size, [&](auto s) { return dec_op<decltype(s)::value>(a); });
+}
+u32 Cpu386::shift_op(int op, u32 value, u32 count, int size) {
+    return by_size(size, [&](auto s) { return shift_op<decltype(s)::value>(op, value, count); });
+}
+u32 Cpu386::read_reg(int index, int size) const {
+    return by_size(size, [&](auto s) { return reg<decltype(s)::value>(index); });
+}
+void Cpu386::write_reg(int index, int size, u32 value) {
+    by_size(size, [&](auto s) { set_reg<decltype(s)::value>(index, value); return 0u; });
+}
+u32 Cpu386::read_operand(const ModRm& m, int size) {
+    return by_size(size, [&](auto s) { return operand<decltype(s)::value>(m); });
+}
+void Cpu386::write_operand(const ModRm& m, int size, u32 value) {
+    by_size(size, [&](auto s) { set_operand<decltype(s)::value>(m, value); return 0u; });
+}
+
+// Decimal adjustments work on AL and AH; the upper half of EAX never changes.
+void Cpu386::daa() {
+    const u8 old_al = r8(0);
+    const bool old_cf = flag(CF);
+    u8 al = old_al;
+    if ((al & 0x0F) > 9 || flag(AF)) {
+        set_flag(CF, old_cf || al + 6 > 0xFF);
+        al = static_cast<u8>(al + 6);
+        set_flag(AF, true);
+    } else {
+        set_flag(CF, false);
+        set_flag(AF, false);
+    }
+    if (old_al > 0x99 || old_cf) {
+        al = static_cast<u8>(al + 0x60);
+        set_flag(CF, true);
+    }
+    set_r8(0, al);
+    set_szp<1>(al);
+}
+
+void Cpu386::das() {
+    const u8 old_al = r8(0);
+    const bool old_cf = flag(CF);
+    u8 al = old_al;
+    if ((al & 0x0F) > 9 || flag(AF)) {
+        set_flag(CF, old_cf || al < 6);
+        al = static_cast<u8>(al - 6);
+        set_flag(AF, true);
+    } else {
+        set_flag(CF, false);
+        set_flag(AF, false);
+    }
+    if (old_al > 0x99 || old_cf) {
+        al = static_cast<u8>(al - 0x60);
+        set_flag(CF, true);
+    }
+    set_r8(0, al);
+    set_szp<1>(al);
+}
+
+void Cpu386::aaa() {
+    const bool adjust = (r8(0) & 0x0F) > 9 || flag(AF);
+    if (adjust)
+        set_r16(EAX, static_cast<u16>(r16(EAX) + 0x0106));
+    set_flag(CF, adjust);
+    set_flag(AF, adjust);
+    set_r8(0, r8(0) & 0x0F);
+}
+
+void Cpu386::aas() {
+    const bool adjust = (r8(0) & 0x0F) > 9 || flag(AF);
+    if (adjust) {
+        set_r16(EAX, static_cast<u16>(r16(EAX) - 6));
+        set_r8(4, static_cast<u8>(r8(4) - 1));
+    }
+    set_flag(CF, adjust);
+    set_flag(AF, adjust);
+    set_r8(0, r8(0) & 0x0F);
+}
+
+void Cpu386::aam() {
+    const u8 base = fetch8();
+    if (base == 0) {
+        deliver_interrupt(0);
+        return;
+    }
+    const u8 al = r8(0);
+    set_r8(4, static_cast<u8>(al / base));
+    set_r8(0, static_cast<u8>(al % base));
+    set_szp<1>(r8(0));
+}
+
+void Cpu386::aad() {
+    const u8 base = fetch8();
+    const u8 al = static_cast<u8>(r8(0) + r8(4) * base);
+    set_r16(EAX, al);
+    set_szp<1>(al);
+}

@@ -1,0 +1,250 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "cpu/video_window.h"
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using i32 = std::int32_t;
+using i64 = std::int64_t;
+
+// A decoded ModR/M operand: a register (is_memory false, register rm) or segment:offset.
+struct ModRm {
+    u8 mod = 0;
+    u8 reg = 0;
+    u8 rm = 0;
+    bool is_memory = false;
+    u16 segment = 0;
+    u16 offset = 0;
+
+    u32 linear() const { return (u32{segment} * 16 + offset) & 0xFFFFF; }
+};
+
+// The 386 in real mode over a 1 MiB guest address space. One object holds the registers, the
+// memory bus and the three hooks through which the machine serves interrupts and ports.
+//
+// Where the instruction families live:
+//   memory_bus.h/.cpp   accessors, video window routing, watch range, stack and fetch
+//   operands.h          register views, ModR/M and SIB decoding, operand access
+//   alu.h, alu.cpp      flag arithmetic: set_szp, alu, inc/dec, shifts, conditions, decimal adjusts
+//   execute.cpp         step, prefixes and the one-byte opcode map
+//   transfers.cpp       stack frames, far pointers, calls, returns, jumps and loops
+//   interrupts.cpp      reset, interrupt delivery, IRET, unimplemented-opcode report
+//   io.cpp              IN, OUT, INS, OUTS
+//   groups.cpp          opcode groups 1-5, multiply and divide
+//   two_byte.cpp        the 0Fh opcodes
+//   strings.cpp         MOVS, CMPS, STOS, LODS, SCAS with their repeat prefixes
+class Cpu386 {
+public:
+    enum Gpr : int { EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI };
+    enum Sreg : int { ES, CS, SS, DS, FS, GS };
+
+    static constexpr u32 CF = 0x0001;
+    static constexpr u32 PF = 0x0004;
+    static constexpr u32 AF = 0x0010;
+    static constexpr u32 ZF = 0x0040;
+    static constexpr u32 SF = 0x0080;
+    static constexpr u32 TF = 0x0100;
+    static constexpr u32 IF = 0x0200;
+    static constexpr u32 DF = 0x0400;
+    static constexpr u32 OF = 0x0800;
+
+    static constexpr u32 memory_size = 0x100000;
+    static constexpr u32 video_window_base = 0xA0000;
+    static constexpr u32 video_window_size = 0x10000;
+    static constexpr u32 tick_word_address = 0x00450;
+    static constexpr u32 watch_lines_max = 60;
+
+    explicit Cpu386(VideoWindow& video);
+    Cpu386(const Cpu386&) = delete;
+    Cpu386& operator=(const Cpu386&) = delete;
+
+    // Register file.
+    u32 gpr[8] = {};
+    u16 sreg[6] = {};
+    u16 ip = 0;
+    u32 flags = 0x0202;
+
+    u16 r16(int i) const { return static_cast<u16>(gpr[i & 7]); }
+    void set_r16(int i, u16 v) { gpr[i & 7] = (gpr[i & 7] & 0xFFFF0000u) | v; }
+    // 8-bit encodings 0-3 are AL, CL, DL, BL; 4-7 are AH, CH, DH, BH.
+    u8 r8(int i) const { return static_cast<u8>(gpr[i & 3] >> ((i & 4) << 1)); }
+    void set_r8(int i, u8 v) {
+        const int shift = (i & 4) << 1;
+        gpr[i & 3] = (gpr[i & 3] & ~(0xFFu << shift)) | (u32{v} << shift);
+    }
+    u32 read_reg(int index, int size) const;
+    void write_reg(int index, int size, u32 value);
+    bool flag(u32 mask) const { return (flags & mask) != 0; }
+    void set_flag(u32 mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
+
+    // Status.
+    bool halted = false;
+    bool faulted = false;
+    u64 insn_count = 0;
+    bool status_polled = false;
+    bool tick_word_read = false;
+
+    // Per-instruction state, valid from the prefix loop until the next step; hooks may read it.
+    int seg_override = -1;
+    bool opsize32 = false;
+    bool addrsize32 = false;
+    int rep_mode = 0;  // 0 none, 1 F2h (REPNE), 2 F3h (REP/REPE)
+    u16 insn_cs = 0;
+    u16 insn_ip = 0;
+
+    // Hooks the machine installs. on_interrupt returns true when it served the vector itself.
+    std::function<bool(u8 vector)> on_interrupt;
+    std::function<u16(u16 port, int size)> on_port_in;
+    std::function<void(u16 port, u16 value, int size)> on_port_out;
+
+    // Memory bus (memory_bus.h, memory_bus.cpp).
+    std::array<u8, memory_size> memory = {};
+    VideoWindow& vga;
+    u32 watch_lo = 0;
+    u32 watch_hi = 0;
+    u32 watch_count = 0;
+    u32 watch_min = 0xFFFFFFFFu;
+    u32 watch_max = 0;
+
+    u8 read8(u32 linear);
+    u16 read16(u32 linear);
+    u32 read32(u32 linear);
+    void write8(u32 linear, u8 value);
+    void write16(u32 linear, u16 value);
+    void write32(u32 linear, u32 value);
+    template <int S> u32 read_mem(u32 linear);
+    template <int S> void write_mem(u32 linear, u32 value);
+    void push16(u16 value);
+    u16 pop16();
+    void push32(u32 value);
+    u32 pop32();
+    u8 fetch8();
+    u16 fetch16();
+    u32 fetch32();
+
+    // Execution.
+    void reset();
+    bool step();
+    bool interrupt(u8 vector);
+    void deliver_interrupt(u8 vector);
+    void report_unimplemented(const char* what);
+
+    // Operands (operands.h).
+    ModRm decode_modrm();
+    u32 read_operand(const ModRm& m, int size);
+    void write_operand(const ModRm& m, int size, u32 value);
+    template <int S> u32 reg(int i) const;
+    template <int S> void set_reg(int i, u32 v);
+    template <int S> u32 operand(const ModRm& m);
+    template <int S> void set_operand(const ModRm& m, u32 v);
+
+    // Flag arithmetic (alu.h); the sized forms take the operand size in bytes.
+    void set_szp(u32 value, int size);
+    u32 alu(int op, u32 a, u32 b, int size);
+    u32 inc_op(u32 a, int size);
+    u32 dec_op(u32 a, int size);
+    u32 shift_op(int op, u32 value, u32 count, int size);
+    bool condition(int cc) const;
+    template <int S> void set_szp(u32 value);
+    template <int S> u32 alu(int op, u32 a, u32 b);
+    template <int S> u32 inc_op(u32 a);
+    template <int S> u32 dec_op(u32 a);
+    template <int S> u32 shift_op(int op, u32 value, u32 count);
+
+private:
+    enum ImulSource : int { imul_imm_full, imul_imm8, imul_by_reg };
+
+    u8 read8_slow(u32 p);
+    u16 read16_slow(u32 p);
+    void write8_slow(u32 p, u8 value);
+    void write16_slow(u32 p, u16 value);
+    void record_watch(u32 p, const char* kind);
+    bool needs_slow_read(u32 p) const;
+    bool needs_slow_write(u32 p) const;
+
+    u16 data_segment() const { return sreg[seg_override >= 0 ? seg_override : DS]; }
+    static u32 linear(u16 segment, u16 offset) { return (u32{segment} * 16 + offset) & (memory_size - 1); }
+    int osz() const { return opsize32 ? 4 : 2; }
+    void push_osz(u32 v);
+    u32 pop_osz();
+
+    // execute.cpp
+    bool execute(u8 op);
+    template <int S> void alu_modrm(int op, bool to_reg);
+    template <int S> void alu_acc_imm(int op, bool write_back);
+    template <int S> void test_modrm();
+    template <int S> void xchg_modrm();
+    template <int S> void mov_modrm(bool to_reg);
+    template <int S> void mov_rm_imm();
+    template <int S> void moffs(bool store);
+
+    // alu.cpp
+    void daa();
+    void das();
+    void aaa();
+    void aas();
+    void aam();
+    void aad();
+
+    // transfers.cpp
+    void pusha();
+    void popa();
+    void enter();
+    void leave();
+    void load_far_pointer(int sreg_index);
+    void jump_relative(u32 rel) { ip = static_cast<u16>(ip + rel); }
+    void jump_short_if(bool taken);
+    void call_near_rel();
+    void call_far_imm();
+    void jmp_far_imm();
+    void ret_near(u16 release);
+    void ret_far(u16 release);
+    void loop(u8 op);
+    void jcxz();
+    void pushf();
+    void popf();
+    void pop_rm();
+
+    // interrupts.cpp
+    void iret();
+
+    // io.cpp, shared with strings.cpp
+    u16 port_in(u16 port, int size);
+    void port_out(u16 port, u16 value, int size);
+    void in_acc(u16 port, int size);
+    void ins(int size);
+    void outs(int size);
+    u32 string_count() const;
+    void set_string_count(u32 count);
+    void advance_index(int index, int delta);
+
+    // groups.cpp
+    template <int S> void group1(u8 op);
+    template <int S> void shift_group(u8 op);
+    template <int S> void group3();
+    template <int S> void mul(bool is_signed, u32 v);
+    template <int S> void div(bool is_signed, u32 v);
+    template <int S> void imul3(int immediate_kind);
+    bool group4();
+    bool group5();
+
+    // two_byte.cpp
+    bool execute_0f();
+    template <int S> void bit_test_reg(int kind);
+    template <int S> void bit_test_imm();
+    template <int S> void double_shift(bool left, bool count_in_cl);
+    template <int S> void bit_scan(bool reverse);
+    template <int S> void movx(int from_size, bool sign);
+
+    // strings.cpp
+    void string_op(u8 op);
+    template <int S> void string_op(u8 op);
+};
+
+#include "cpu/memory_bus.h"

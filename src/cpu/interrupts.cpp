@@ -1,0 +1,69 @@
+// Reset, interrupt delivery, IRET and the report of opcodes this processor does not implement.
+
+#include <cstdio>
+
+#include "cpu/cpu386.h"
+
+Cpu386::Cpu386(VideoWindow& video) : vga(video) { reset(); }
+
+// The hooks and the watch range survive a reset, so a watch set before boot sees the boot.
+void Cpu386::reset() {
+    memory.fill(0);
+    for (u32& r : gpr)
+        r = 0;
+    for (u16& s : sreg)
+        s = 0;
+    ip = 0;
+    flags = 0x0202;
+    halted = false;
+    faulted = false;
+    status_polled = false;
+    tick_word_read = false;
+    insn_count = 0;
+}
+
+bool Cpu386::interrupt(u8 vector) {
+    if (!flag(IF))
+        return false;
+    halted = false;
+    deliver_interrupt(vector);
+    return true;
+}
+
+// The machine serves its vectors in place; the rest enter the guest's handler through the
+// vector table, with the IP of the next instruction on the stack.
+void Cpu386::deliver_interrupt(u8 vector) {
+    if (on_interrupt && on_interrupt(vector))
+        return;
+    push16(static_cast<u16>(flags));
+    push16(sreg[CS]);
+    push16(ip);
+    flags &= ~(IF | TF);
+    ip = read16(u32{vector} * 4);
+    sreg[CS] = read16(u32{vector} * 4 + 2);
+}
+
+// The 16-bit form drops bits 3, 5 and 12-15 of the image; the 32-bit form drops bits 1, 16, 17
+// and 24-31. Bit 1 is always set.
+void Cpu386::iret() {
+    if (opsize32) {
+        ip = static_cast<u16>(pop32());
+        sreg[CS] = static_cast<u16>(pop32());
+        flags = (pop32() & 0x00FCFFFDu) | 2u;
+    } else {
+        ip = pop16();
+        sreg[CS] = pop16();
+        flags = (pop16() & 0x0FD5u) | (flags & 0xFFFF0000u) | 2u;
+    }
+}
+
+void Cpu386::report_unimplemented(const char* what) {
+    u8 bytes[4];
+    for (int k = 0; k < 4; ++k)
+        bytes[k] = read8(linear(insn_cs, static_cast<u16>(insn_ip + k)));
+    std::fprintf(stderr,
+                 "[CPU386] Unimplemented %s at CS:IP=%04X:%04X (phys %05X), bytes: %02X %02X %02X %02X\n",
+                 what, insn_cs, insn_ip, linear(insn_cs, insn_ip), bytes[0], bytes[1], bytes[2], bytes[3]);
+    halted = true;
+    faulted = true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// Width facts for an operand of S bytes (1, 2 or 4).
+template <int S>
+struct OperandSize {
+    static_assert(S == 1 || S == 2 || S == 4);
+    static constexpr int bits = 8 * S;
+    static constexpr std::uint32_t mask = S == 4 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    static constexpr std::uint32_t sign = 1u << (bits - 1);
+    static constexpr std::uint32_t signed_max = sign - 1;
+};
+
+template <int S>
+constexpr std::int32_t sign_extend(std::uint32_t v) {
+    if constexpr (S == 1)
+        return static_cast<std::int8_t>(v);
+    else if constexpr (S == 2)
+        return static_cast<std::int16_t>(v);
+    else
+        return static_cast<std::int32_t>(v);
+}
