@@ -245,6 +245,11 @@ private:
     // strings.cpp
     void string_op(u8 op);
     template <int S> void string_op(u8 op);
+    template <int S> u32 string_fast(u8 op, u32 count);
+    bool plain_ram(u32 first, u32 length, bool read) const;
 };
 
+// Inline definitions of the hot paths, so every user of the class can call them.
 #include "cpu/memory_bus.h"
+#include "cpu/operands.h"
+#include "cpu/alu.h"

@@ -26,7 +26,7 @@ inline void Cpu386::set_reg(int i, u32 v) {
         gpr[i & 7] = v;
 }
 
-inline ModRm Cpu386::decode_modrm() {
+[[gnu::always_inline]] inline ModRm Cpu386::decode_modrm() {
     const u8 byte = fetch8();
     ModRm m;
     m.mod = byte >> 6;

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs and prints, for each, guest instructions per second (best of
+# three runs) and host instructions per guest instruction counted by callgrind, which is
+# repeatable on a busy machine.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/build.sh" "$root/build" > /dev/null
+bench="$root/build/bench"
+
+best_of_three() {
+  for _ in 1 2 3; do "$bench/quorvex_cpu_bench" "$1"; done | sort -t' ' -k6 -gr | head -n 1
+}
+
+echo "== ALU loop (mixed 16/32-bit ALU, shifts, MUL/DIV, loads/stores, PUSH/POP, CALL/RET, branches)"
+best_of_three "$bench/alu_loop.bin"
+echo "== REP STOSW/MOVSD over RAM (98,304,000 elements)"
+line=$(best_of_three "$bench/rep_string.bin")
+echo "$line"
+seconds=$(echo "$line" | awk '{print $4}')
+awk -v s="$seconds" 'BEGIN { printf "elements per second: %.1f million\n", 98304000 / s / 1e6 }'
+
+callgrind_host_instructions() {
+  local log
+  log=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench/quorvex_cpu_bench" "$@" > /dev/null 2> "$log"
+  grep -oE 'refs: +[0-9,]+' "$log" | tr -dc '0-9'
+  rm -f "$log"
+}
+
+if command -v valgrind > /dev/null; then
+  echo "== callgrind (repeatable)"
+  host=$(callgrind_host_instructions "$bench/alu_loop.bin" 2000000)
+  awk -v h="$host" 'BEGIN { printf "ALU loop: %.1f host instructions per guest instruction\n", h / 2000000 }'
+  # 6 set-up instructions and 14 per pass: 1,406 instructions are 100 passes of 49,152 elements.
+  host=$(callgrind_host_instructions "$bench/rep_string.bin" 1406)
+  awk -v h="$host" 'BEGIN { printf "REP string: %.2f host instructions per element\n", h / 4915200 }'
+fi
