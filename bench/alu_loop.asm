@@ -1,5 +1,6 @@
 ; Mixed 16/32-bit integer work as a game's inner loops do it: ALU, shifts, multiply and divide,
-; loads and stores, PUSH/POP, CALL/RET and branches. 26 instructions per iteration plus setup.
+; loads and stores, PUSH/POP, CALL/RET and branches: 29 instructions per iteration (the INC
+; under JNE is almost never reached) plus set-up.
 ; Leaves a checksum in EAX and halts.
 bits 16
 org 0x100

@@ -3,17 +3,6 @@
 #include "cpu/operands.h"
 
 // Runtime-sized entry points for callers outside the decoder (the machine, tests).
-namespace {
-template <typename F>
-u32 by_size(int size, F&& f) {
-    switch (size) {
-    case 1: return f(std::integral_constant<int, 1>{});
-    case 2: return f(std::integral_constant<int, 2>{});
-    default: return f(std::integral_constant<int, 4>{});
-    }
-}
-}  // namespace
-
 void Cpu386::set_szp(u32 value, int size) {
     by_size(size, [&](auto s) { set_szp<decltype(s)::value>(value); return 0u; });
 }
@@ -29,19 +18,6 @@ u32 Cpu386::dec_op(u32 a, int size) {
 u32 Cpu386::shift_op(int op, u32 value, u32 count, int size) {
     return by_size(size, [&](auto s) { return shift_op<decltype(s)::value>(op, value, count); });
 }
-u32 Cpu386::read_reg(int index, int size) const {
-    return by_size(size, [&](auto s) { return reg<decltype(s)::value>(index); });
-}
-void Cpu386::write_reg(int index, int size, u32 value) {
-    by_size(size, [&](auto s) { set_reg<decltype(s)::value>(index, value); return 0u; });
-}
-u32 Cpu386::read_operand(const ModRm& m, int size) {
-    return by_size(size, [&](auto s) { return operand<decltype(s)::value>(m); });
-}
-void Cpu386::write_operand(const ModRm& m, int size, u32 value) {
-    by_size(size, [&](auto s) { set_operand<decltype(s)::value>(m, value); return 0u; });
-}
-
 // Decimal adjustments work on AL and AH; the upper half of EAX never changes.
 void Cpu386::daa() {
     const u8 old_al = r8(0);

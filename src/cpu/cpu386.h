@@ -30,7 +30,7 @@ struct ModRm {
 //
 // Where the instruction families live:
 //   memory_bus.h/.cpp   accessors, video window routing, watch range, stack and fetch
-//   operands.h          register views, ModR/M and SIB decoding, operand access
+//   operands.h/.cpp     register views, ModR/M and SIB decoding, operand access
 //   alu.h, alu.cpp      flag arithmetic: set_szp, alu, inc/dec, shifts, conditions, decimal adjusts
 //   execute.cpp         step, prefixes and the one-byte opcode map
 //   transfers.cpp       stack frames, far pointers, calls, returns, jumps and loops

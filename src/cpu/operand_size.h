@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // Width facts for an operand of S bytes (1, 2 or 4).
 template <int S>
@@ -20,4 +21,14 @@ constexpr std::int32_t sign_extend(std::uint32_t v) {
         return static_cast<std::int16_t>(v);
     else
         return static_cast<std::int32_t>(v);
+}
+
+// Calls f with std::integral_constant<int, S> for a size known only at run time (1, 2, else 4).
+template <typename F>
+auto by_size(int size, F&& f) {
+    switch (size) {
+    case 1: return f(std::integral_constant<int, 1>{});
+    case 2: return f(std::integral_constant<int, 2>{});
+    default: return f(std::integral_constant<int, 4>{});
+    }
 }
