@@ -1,10 +1,11 @@
 // MOVS, CMPS, STOS, LODS and SCAS. A repeated instruction runs its whole count inside one step.
 // Addresses use the 16-bit SI and DI; DI always addresses ES, SI the data segment.
 
+#include <algorithm>
+#include <cstring>
+
 #include "cpu/alu.h"
 #include "cpu/operands.h"
-
-#include <cstring>
 
 // True when the linear bytes [first, first + length) are plain RAM for this access: inside memory
 // without wrapping, outside the video window and a watched range, and, for reads, clear of the
@@ -32,6 +33,7 @@ u32 Cpu386::string_fast(u8 op, u32 count) {
     if (n == 0)
         return 0;
     const u32 span = n * S;
+    // The lowest linear address each range covers; plain_ram also rules out a wrap at 1 MiB.
     const u32 destination = linear(sreg[ES], static_cast<u16>(down ? di - (span - S) : di));
     const u32 source = linear(data_segment(), static_cast<u16>(down ? si - (span - S) : si));
     if (!plain_ram(destination, span, false) || (moves && !plain_ram(source, span, true)))
@@ -39,13 +41,13 @@ u32 Cpu386::string_fast(u8 op, u32 count) {
     u8* const mem = memory.data();
     if (moves) {
         // Element by element in the instruction's order, so overlapping copies repeat as on a CPU.
-        const u32 src = linear(data_segment(), static_cast<u16>(si));
-        const u32 dst = linear(sreg[ES], static_cast<u16>(di));
+        const u32 first = down ? span - S : 0;
         const i32 step = down ? -S : S;
         for (u32 i = 0; i < n; ++i) {
+            const u32 at = first + static_cast<u32>(static_cast<i32>(i) * step);
             u8 element[S];
-            std::memcpy(element, mem + src + i32(i) * step, S);
-            std::memcpy(mem + dst + i32(i) * step, element, S);
+            std::memcpy(element, mem + source + at, S);
+            std::memcpy(mem + destination + at, element, S);
         }
         advance_index(ESI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
     } else {
