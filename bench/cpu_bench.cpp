@@ -3,6 +3,7 @@
 //
 // Usage: quorvex_cpu_bench <program.bin> [max-instructions]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,11 @@ int main(int argc, char* argv[]) {
     cpu->set_r16(Cpu386::ESP, 0xFFFE);
 
     const auto start = std::chrono::steady_clock::now();
-    while (cpu->insn_count < max_insns && cpu->step()) {
-    }
+    // Batches as the machine runs them; these programs neither poll the status port nor read the
+    // tick word, so a batch ends only at its budget or at HLT.
+    constexpr u64 batch = 1u << 20;
+    while (!cpu->halted && cpu->insn_count < max_insns)
+        cpu->run(static_cast<u32>(std::min(batch, max_insns - cpu->insn_count)));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("insns %llu seconds %.3f mips %.1f checksum %08X%s\n",
                 static_cast<unsigned long long>(cpu->insn_count), seconds, cpu->insn_count / seconds / 1e6,

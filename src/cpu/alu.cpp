@@ -2,22 +2,7 @@
 
 #include "cpu/operands.h"
 
-// Runtime-sized entry points for callers outside the decoder (the machine, tests).
-void Cpu386::set_szp(u32 value, int size) {
-    by_size(size, [&](auto s) { set_szp<decltype(s)::value>(value); return 0u; });
-}
-u32 Cpu386::alu(int op, u32 a, u32 b, int size) {
-    return by_size(size, [&](auto s) { return alu<decltype(s)::value>(op, a, b); });
-}
-u32 Cpu386::inc_op(u32 a, int size) {
-    return by_size(size, [&](auto s) { return inc_op<decltype(s)::value>(a); });
-}
-u32 Cpu386::dec_op(u32 a, int size) {
-    return by_size(size, [&](auto s) { return dec_op<decltype(s)::value>(a); });
-}
-u32 Cpu386::shift_op(int op, u32 value, u32 count, int size) {
-    return by_size(size, [&](auto s) { return shift_op<decltype(s)::value>(op, value, count); });
-}
+
 // Decimal adjustments work on AL and AH; the upper half of EAX never changes.
 void Cpu386::daa() {
     const u8 old_al = r8(0);
@@ -80,7 +65,7 @@ void Cpu386::aas() {
 }
 
 void Cpu386::aam() {
-    const u8 base = fetch8();
+    const u8 base = fetch<1>();
     if (base == 0) {
         deliver_interrupt(0);
         return;
@@ -92,7 +77,7 @@ void Cpu386::aam() {
 }
 
 void Cpu386::aad() {
-    const u8 base = fetch8();
+    const u8 base = fetch<1>();
     const u8 al = static_cast<u8>(r8(0) + r8(4) * base);
     set_r16(EAX, al);
     set_szp<1>(al);

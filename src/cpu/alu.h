@@ -25,10 +25,56 @@ inline constexpr std::array<u8, 256> parity_flag = make_parity();
 enum AluOp : int { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP };
 enum ShiftOp : int { SHIFT_ROL, SHIFT_ROR, SHIFT_RCL, SHIFT_RCR, SHIFT_SHL, SHIFT_SHR, SHIFT_SAL, SHIFT_SAR };
 
+// The pending flags: ZF, SF and PF from the result, CF, OF and AF from the carries out of the top
+// bit, the bit below it and bit 3 (for subtraction, the borrows).
+inline u32 Cpu386::current_flags() const {
+    if (!flags_lazy)
+        return flags;
+    const u32 r = lazy_result, c = lazy_carries;
+    return (flags & ~arithmetic_flags) | (c >> 31) | alu_detail::parity_flag[r & 0xFF] | ((c & 8) << 1) |
+           (r == 0 ? ZF : 0) | ((r >> 24) & SF) | (((c ^ (c << 1)) >> 31) << 11);
+}
+
+inline void Cpu386::materialize_flags() {
+    flags = current_flags();
+    flags_lazy = false;
+}
+
+[[gnu::always_inline]] inline u32 Cpu386::carry() const { return flags_lazy ? lazy_carries >> 31 : flags & CF; }
+
+[[gnu::always_inline]] inline bool Cpu386::overflow() const {
+    return flags_lazy ? ((lazy_carries ^ (lazy_carries << 1)) >> 31) != 0 : (flags & OF) != 0;
+}
+
+// CF and OF from a rotate, multiply or bit test; the other flags stay as they are, pending or not.
+inline void Cpu386::set_cf_of(bool cf, bool of) {
+    if (flags_lazy)
+        lazy_carries = (lazy_carries & 8) | (u32{cf} << 31) | (u32{cf != of} << 30);
+    else
+        flags = (flags & ~(CF | OF)) | (cf ? CF : 0) | (of ? OF : 0);
+}
+
+// carries is the carry-out vector of the operation at size S.
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::set_result_flags(u32 result, u32 carries) {
+    lazy_result = static_cast<u32>(sign_extend<S>(result));
+    lazy_carries = (carries & 8) | ((carries << (32 - OperandSize<S>::bits)) & 0xC0000000u);
+    flags_lazy = true;
+}
+
+// A shift or double shift: CF and OF as given, ZF, SF and PF from the result, AF kept.
+template <int S>
+inline void Cpu386::set_shift_flags(u32 result, bool cf, bool of) {
+    const u32 af_carry = flags_lazy ? lazy_carries & 8 : (flags & AF) >> 1;
+    set_result_flags<S>(result, 0);
+    lazy_carries = af_carry | (u32{cf} << 31) | (u32{cf != of} << 30);
+}
+
 // Parity always comes from the low byte, whatever the size.
 template <int S>
 inline void Cpu386::set_szp(u32 value) {
     using Size = OperandSize<S>;
+    materialize_flags();
     u32 f = flags & ~(ZF | SF | PF);
     if ((value & Size::mask) == 0)
         f |= ZF;
@@ -38,78 +84,55 @@ inline void Cpu386::set_szp(u32 value) {
     flags = f;
 }
 
+// The logic operations clear AF rather than leaving it: the game may read it.
 template <int S>
-inline u32 Cpu386::alu(int op, u32 a, u32 b) {
+[[gnu::always_inline]] inline u32 Cpu386::alu(int op, u32 a, u32 b) {
     using Size = OperandSize<S>;
     a &= Size::mask;
     b &= Size::mask;
-    u64 wide = 0;
     u32 r = 0;
-    u32 f = flags & ~(CF | AF | OF);
+    u32 carries = 0;
     switch (op) {
     case ALU_ADD:
-    case ALU_ADC: {
-        wide = u64{a} + b + (op == ALU_ADC ? (flags & CF) : 0);
-        r = static_cast<u32>(wide) & Size::mask;
-        if (wide > Size::mask)
-            f |= CF;
-        if ((a ^ r) & (b ^ r) & Size::sign)
-            f |= OF;
-        if ((a ^ b ^ r) & 0x10)
-            f |= AF;
+    case ALU_ADC:
+        r = (a + b + (op == ALU_ADC ? carry() : 0)) & Size::mask;
+        carries = (a & b) | ((a | b) & ~r);
         break;
-    }
     case ALU_SUB:
     case ALU_SBB:
-    case ALU_CMP: {
-        const u64 subtrahend = u64{b} + (op == ALU_SBB ? (flags & CF) : 0);
-        r = static_cast<u32>(u64{a} - subtrahend) & Size::mask;
-        if (u64{a} < subtrahend)
-            f |= CF;
-        if ((a ^ b) & (a ^ r) & Size::sign)
-            f |= OF;
-        if ((a ^ b ^ r) & 0x10)
-            f |= AF;
+    case ALU_CMP:
+        r = (a - b - (op == ALU_SBB ? carry() : 0)) & Size::mask;
+        carries = (~a & b) | ((~a ^ b) & r);
         break;
-    }
-    // The logic operations clear AF rather than leaving it: the game may read it.
     case ALU_OR: r = a | b; break;
     case ALU_AND: r = a & b; break;
     case ALU_XOR: r = a ^ b; break;
-    default: return a;
     }
-    flags = f;
-    set_szp<S>(r);
+    set_result_flags<S>(r, carries);
     return op == ALU_CMP ? a : r;
 }
 
+// INC and DEC leave CF as it was: it takes the place of the carry out of the top bit, and the
+// bit below is adjusted so that OF still comes out of the operation.
 template <int S>
-inline u32 Cpu386::inc_op(u32 a) {
+[[gnu::always_inline]] inline u32 Cpu386::inc_op(u32 a) {
     using Size = OperandSize<S>;
+    const u32 cf = carry();
     a &= Size::mask;
     const u32 r = (a + 1) & Size::mask;
-    u32 f = flags & ~(AF | OF);
-    if ((r & 0xF) == 0)
-        f |= AF;
-    if (a == Size::signed_max)
-        f |= OF;
-    flags = f;
-    set_szp<S>(r);
+    set_result_flags<S>(r, (a & 1) | ((a | 1) & ~r));
+    lazy_carries ^= (((lazy_carries >> 31) ^ cf) & 1) * 0xC0000000u;
     return r;
 }
 
 template <int S>
-inline u32 Cpu386::dec_op(u32 a) {
+[[gnu::always_inline]] inline u32 Cpu386::dec_op(u32 a) {
     using Size = OperandSize<S>;
+    const u32 cf = carry();
     a &= Size::mask;
     const u32 r = (a - 1) & Size::mask;
-    u32 f = flags & ~(AF | OF);
-    if ((a & 0xF) == 0)
-        f |= AF;
-    if (a == Size::sign)
-        f |= OF;
-    flags = f;
-    set_szp<S>(r);
+    set_result_flags<S>(r, (~a & 1) | ((~a ^ 1) & r));
+    lazy_carries ^= (((lazy_carries >> 31) ^ cf) & 1) * 0xC0000000u;
     return r;
 }
 
@@ -124,8 +147,8 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     const auto msb = [](u32 x) { return (x & Size::sign) != 0; };
     const auto bit = [](u32 x, u32 i) { return ((x >> i) & 1) != 0; };
     u32 r = v;
-    bool cf = flag(CF);
-    bool of = flag(OF);
+    bool cf = carry() != 0;
+    bool of = overflow();
     bool szp = false;
     switch (op & 7) {
     case SHIFT_ROL: {
@@ -194,15 +217,19 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
         szp = true;
         break;
     }
-    set_flag(CF, cf);
-    set_flag(OF, of);
     if (szp)
-        set_szp<S>(r);
+        set_shift_flags<S>(r, cf, of);
+    else
+        set_cf_of(cf, of);
     return r;
 }
 
-inline bool Cpu386::condition(int cc) const {
-    const bool cf = flag(CF), zf = flag(ZF), sf = flag(SF), of = flag(OF), pf = flag(PF);
+[[gnu::always_inline]] inline bool Cpu386::condition(int cc) const {
+    const u32 result = lazy_result;
+    const bool cf = carry() != 0, of = overflow();
+    const bool zf = flags_lazy ? result == 0 : (flags & ZF) != 0;
+    const bool sf = flags_lazy ? (result >> 31) != 0 : (flags & SF) != 0;
+    const bool pf = flags_lazy ? alu_detail::parity_flag[result & 0xFF] != 0 : (flags & PF) != 0;
     bool r = false;
     switch ((cc >> 1) & 7) {
     case 0: r = of; break;

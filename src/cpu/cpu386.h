@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "cpu/video_window.h"
@@ -15,9 +16,9 @@ using i64 = std::int64_t;
 
 // A decoded ModR/M operand: a register (is_memory false, register rm) or segment:offset.
 struct ModRm {
-    u8 mod = 0;
-    u8 reg = 0;
-    u8 rm = 0;
+    int mod = 0;
+    int reg = 0;
+    int rm = 0;
     bool is_memory = false;
     u16 segment = 0;
     u16 offset = 0;
@@ -70,18 +71,19 @@ public:
     u16 ip = 0;
     u32 flags = 0x0202;
 
+    // The partial registers are stored in place, as on a little-endian host they lie in memory.
     u16 r16(int i) const { return static_cast<u16>(gpr[i & 7]); }
-    void set_r16(int i, u16 v) { gpr[i & 7] = (gpr[i & 7] & 0xFFFF0000u) | v; }
+    void set_r16(int i, u16 v) { std::memcpy(&gpr[i & 7], &v, 2); }
     // 8-bit encodings 0-3 are AL, CL, DL, BL; 4-7 are AH, CH, DH, BH.
     u8 r8(int i) const { return static_cast<u8>(gpr[i & 3] >> ((i & 4) << 1)); }
-    void set_r8(int i, u8 v) {
-        const int shift = (i & 4) << 1;
-        gpr[i & 3] = (gpr[i & 3] & ~(0xFFu << shift)) | (u32{v} << shift);
-    }
+    void set_r8(int i, u8 v) { std::memcpy(reinterpret_cast<u8*>(&gpr[i & 3]) + ((i >> 2) & 1), &v, 1); }
     u32 read_reg(int index, int size) const;
     void write_reg(int index, int size, u32 value);
-    bool flag(u32 mask) const { return (flags & mask) != 0; }
-    void set_flag(u32 mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
+    bool flag(u32 mask) const { return (current_flags() & mask) != 0; }
+    void set_flag(u32 mask, bool on) {
+        materialize_flags();
+        flags = on ? (flags | mask) : (flags & ~mask);
+    }
 
     // Status.
     bool halted = false;
@@ -91,10 +93,11 @@ public:
     bool tick_word_read = false;
 
     // Per-instruction state, valid from the prefix loop until the next step; hooks may read it.
-    int seg_override = -1;
+    // Four bytes side by side, so the step clears them with one store.
+    std::int8_t seg_override = -1;
     bool opsize32 = false;
     bool addrsize32 = false;
-    int rep_mode = 0;  // 0 none, 1 F2h (REPNE), 2 F3h (REP/REPE)
+    std::int8_t rep_mode = 0;  // 0 none, 1 F2h (REPNE), 2 F3h (REP/REPE)
     u16 insn_cs = 0;
     u16 insn_ip = 0;
 
@@ -112,14 +115,13 @@ public:
     u32 watch_min = 0xFFFFFFFFu;
     u32 watch_max = 0;
 
+    // The machine's accessors; they first bring the bus routing up to date with the watch range.
     u8 read8(u32 linear);
     u16 read16(u32 linear);
     u32 read32(u32 linear);
     void write8(u32 linear, u8 value);
     void write16(u32 linear, u16 value);
     void write32(u32 linear, u32 value);
-    template <int S> u32 read_mem(u32 linear);
-    template <int S> void write_mem(u32 linear, u32 value);
     void push16(u16 value);
     u16 pop16();
     void push32(u32 value);
@@ -131,11 +133,14 @@ public:
     // Execution.
     void reset();
     bool step();
+    // Steps until max_steps instructions have executed, a step returns false, or an instruction
+    // leaves status_polled or tick_word_read set. Returns the number of steps that returned true.
+    u32 run(u32 max_steps);
     bool interrupt(u8 vector);
     void deliver_interrupt(u8 vector);
     void report_unimplemented(const char* what);
 
-    // Operands (operands.h).
+    // Operands (operands.h). The runtime-sized forms are for callers outside the decoder.
     ModRm decode_modrm();
     u32 read_operand(const ModRm& m, int size);
     void write_operand(const ModRm& m, int size, u32 value);
@@ -144,35 +149,75 @@ public:
     template <int S> u32 operand(const ModRm& m);
     template <int S> void set_operand(const ModRm& m, u32 v);
 
-    // Flag arithmetic (alu.h); the sized forms take the operand size in bytes.
-    void set_szp(u32 value, int size);
-    u32 alu(int op, u32 a, u32 b, int size);
-    u32 inc_op(u32 a, int size);
-    u32 dec_op(u32 a, int size);
-    u32 shift_op(int op, u32 value, u32 count, int size);
-    bool condition(int cc) const;
+private:
+    enum ImulSource : int { imul_imm_full, imul_imm8, imul_by_reg };
+
+    // Arithmetic flags (alu.h). Inside run, the instructions that set all of CF, PF, AF, ZF, SF
+    // and OF from one result leave them pending in lazy_result and lazy_carries; FLAGS holds them
+    // again whenever anything outside the processor can look.
+    static constexpr u32 arithmetic_flags = CF | PF | AF | ZF | SF | OF;
+    bool flags_lazy = false;
+    u32 lazy_result = 0;   // the result sign-extended from its operand size: ZF, SF, PF
+    u32 lazy_carries = 0;  // bit 31 CF, bit 31 ^ bit 30 OF, bit 3 AF
+    u32 current_flags() const;
+    void materialize_flags();
+    u32 carry() const;
+    bool overflow() const;
+    void set_cf_of(bool cf, bool of);
+    template <int S> void set_shift_flags(u32 result, bool cf, bool of);
+    template <int S> void set_result_flags(u32 result, u32 carries);
     template <int S> void set_szp(u32 value);
     template <int S> u32 alu(int op, u32 a, u32 b);
     template <int S> u32 inc_op(u32 a);
     template <int S> u32 dec_op(u32 a);
     template <int S> u32 shift_op(int op, u32 value, u32 count);
+    bool condition(int cc) const;
 
-private:
-    enum ImulSource : int { imul_imm_full, imul_imm8, imul_by_reg };
+    // Bus routing by 4 KiB page: a page marked here has at least one address whose reads (or
+    // writes) must take the exact out-of-line path. Built for the watch range in routed_watch_*.
+    static constexpr u32 page_shift = 12;
+    static constexpr u8 route_read = 1, route_write = 2;
+    std::array<u8, (memory_size >> page_shift)> page_route = {};
+    u32 routed_watch_lo = 0;
+    u32 routed_watch_hi = 0;
+    // Fetch window: an IP below fetch_end starts a fetch of up to four bytes from plain RAM at
+    // linear fetch_base + IP, where fetch_base is fetch_cs * 16. Zero fetch_end closes it. While
+    // it is open, fetch_cs is CS, and insn_cs was set from it when it opened.
+    u16 fetch_cs = 0;
+    u32 fetch_base = 0;
+    u32 fetch_end = 0;
+    // Steps run lets execute before it returns; cut to zero by anything that ends the batch.
+    u32 batch_limit = 0;
 
-    u8 read8_slow(u32 p);
-    u16 read16_slow(u32 p);
-    void write8_slow(u32 p, u8 value);
-    void write16_slow(u32 p, u16 value);
+    void sync_bus();
+    void route_pages();
+    bool open_fetch_window();
+    void close_fetch_window() { fetch_end = 0; }
+    void end_batch() { batch_limit = 0; }
+    void after_hook();
+    template <int S> u32 read_mem(u32 linear);
+    template <int S> void write_mem(u32 linear, u32 value);
+    template <int S> void push(u32 value);
+    template <int S> u32 pop();
+    template <int S> u32 fetch();
+    u32 fetch_slow(int size);
+    u32 read_slow(u32 p, int size);
+    void write_slow(u32 p, u32 value, int size);
     void record_watch(u32 p, const char* kind);
-    bool needs_slow_read(u32 p) const;
-    bool needs_slow_write(u32 p) const;
+    // Every write to a segment register inside the processor goes here: a new CS moves the code.
+    void load_sreg(int index, u16 value) {
+        sreg[index] = value;
+        if (index == CS)
+            close_fetch_window();
+    }
 
-    u16 data_segment() const { return sreg[seg_override >= 0 ? seg_override : DS]; }
+    u16 data_segment() const { return sreg[seg_override >= 0 ? seg_override : int{DS}]; }
     static u32 linear(u16 segment, u16 offset) { return (u32{segment} * 16 + offset) & (memory_size - 1); }
     int osz() const { return opsize32 ? 4 : 2; }
     void push_osz(u32 v);
     u32 pop_osz();
+
+    ModRm modrm();
 
     // execute.cpp
     bool execute(u8 op);
@@ -183,6 +228,19 @@ private:
     template <int S> void mov_modrm(bool to_reg);
     template <int S> void mov_rm_imm();
     template <int S> void moffs(bool store);
+    void inc_reg(int i);
+    void dec_reg(int i);
+    void push_reg(int i);
+    void pop_reg(int i);
+    void xchg_acc(int i);
+    void mov_reg_imm(int i);
+    void mov_rm_sreg();
+    void mov_sreg_rm();
+    void lea();
+    void convert_acc();
+    void convert_acc_to_dx();
+    void sahf();
+    void in_acc_dx();
 
     // alu.cpp
     void daa();

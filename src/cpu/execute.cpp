@@ -1,41 +1,15 @@
-// The step: prefixes, then the one-byte opcode map as a table of handlers.
+// The batch loop, and the one-byte opcode map with its prefixes as a table of handlers.
+
+#include <algorithm>
 
 #include "cpu/alu.h"
+#include "cpu/groups.h"
 #include "cpu/operands.h"
-
-bool Cpu386::step() {
-    if (halted)
-        return false;
-    insn_cs = sreg[CS];
-    insn_ip = ip;
-    seg_override = -1;
-    opsize32 = false;
-    addrsize32 = false;
-    rep_mode = 0;
-    for (;;) {
-        const u8 op = fetch8();
-        switch (op) {
-        case 0x26: seg_override = ES; continue;
-        case 0x2E: seg_override = CS; continue;
-        case 0x36: seg_override = SS; continue;
-        case 0x3E: seg_override = DS; continue;
-        case 0x64: seg_override = FS; continue;
-        case 0x65: seg_override = GS; continue;
-        case 0x66: opsize32 = true; continue;
-        case 0x67: addrsize32 = true; continue;
-        case 0xF0: continue;  // LOCK
-        case 0xF2: rep_mode = 1; continue;
-        case 0xF3: rep_mode = 2; continue;
-        default:
-            ++insn_count;
-            return execute(op);
-        }
-    }
-}
+#include "cpu/transfers.h"
 
 template <int S>
-void Cpu386::alu_modrm(int op, bool to_reg) {
-    const ModRm m = decode_modrm();
+[[gnu::always_inline]] inline void Cpu386::alu_modrm(int op, bool to_reg) {
+    const ModRm m = modrm();
     const u32 a = to_reg ? reg<S>(m.reg) : operand<S>(m);
     const u32 b = to_reg ? operand<S>(m) : reg<S>(m.reg);
     const u32 r = alu<S>(op, a, b);
@@ -49,30 +23,30 @@ void Cpu386::alu_modrm(int op, bool to_reg) {
 
 // The accumulator against an immediate; TEST is AND without the write-back, like CMP.
 template <int S>
-void Cpu386::alu_acc_imm(int op, bool write_back) {
-    const u32 imm = S == 4 ? fetch32() : S == 2 ? fetch16() : fetch8();
+[[gnu::always_inline]] inline void Cpu386::alu_acc_imm(int op, bool write_back) {
+    const u32 imm = fetch<S>();
     const u32 r = alu<S>(op, reg<S>(EAX), imm);
     if (write_back && op != ALU_CMP)
         set_reg<S>(EAX, r);
 }
 
 template <int S>
-void Cpu386::test_modrm() {
-    const ModRm m = decode_modrm();
+[[gnu::always_inline]] inline void Cpu386::test_modrm() {
+    const ModRm m = modrm();
     alu<S>(ALU_AND, operand<S>(m), reg<S>(m.reg));
 }
 
 template <int S>
-void Cpu386::xchg_modrm() {
-    const ModRm m = decode_modrm();
+[[gnu::always_inline]] inline void Cpu386::xchg_modrm() {
+    const ModRm m = modrm();
     const u32 a = operand<S>(m);
     set_operand<S>(m, reg<S>(m.reg));
     set_reg<S>(m.reg, a);
 }
 
 template <int S>
-void Cpu386::mov_modrm(bool to_reg) {
-    const ModRm m = decode_modrm();
+[[gnu::always_inline]] inline void Cpu386::mov_modrm(bool to_reg) {
+    const ModRm m = modrm();
     if (to_reg)
         set_reg<S>(m.reg, operand<S>(m));
     else
@@ -80,16 +54,16 @@ void Cpu386::mov_modrm(bool to_reg) {
 }
 
 template <int S>
-void Cpu386::mov_rm_imm() {
-    const ModRm m = decode_modrm();
-    set_operand<S>(m, S == 4 ? fetch32() : S == 2 ? fetch16() : fetch8());
+[[gnu::always_inline]] inline void Cpu386::mov_rm_imm() {
+    const ModRm m = modrm();
+    set_operand<S>(m, fetch<S>());
 }
 
 // MOV between the accumulator and a direct offset; 67h fetches a 32-bit offset of which the low
 // 16 bits are used.
 template <int S>
-void Cpu386::moffs(bool store) {
-    const u16 offset = static_cast<u16>(addrsize32 ? fetch32() : fetch16());
+[[gnu::always_inline]] inline void Cpu386::moffs(bool store) {
+    const u16 offset = static_cast<u16>(addrsize32 ? fetch<4>() : fetch<2>());
     const u32 address = linear(data_segment(), offset);
     if (store)
         write_mem<S>(address, reg<S>(EAX));
@@ -97,74 +71,230 @@ void Cpu386::moffs(bool store) {
         set_reg<S>(EAX, read_mem<S>(address));
 }
 
-void Cpu386::push_osz(u32 v) {
-    if (opsize32)
-        push32(v);
-    else
-        push16(static_cast<u16>(v));
+// The register forms whose register is in the opcode's low three bits.
+[[gnu::always_inline]] inline void Cpu386::inc_reg(int i) {
+    opsize32 ? set_reg<4>(i, inc_op<4>(gpr[i])) : set_reg<2>(i, inc_op<2>(r16(i)));
 }
 
-u32 Cpu386::pop_osz() { return opsize32 ? pop32() : pop16(); }
+[[gnu::always_inline]] inline void Cpu386::dec_reg(int i) {
+    opsize32 ? set_reg<4>(i, dec_op<4>(gpr[i])) : set_reg<2>(i, dec_op<2>(r16(i)));
+}
 
-bool Cpu386::execute(u8 op) {
+// The register is read before SP moves, so PUSH SP pushes the old SP.
+[[gnu::always_inline]] inline void Cpu386::push_reg(int i) { push_osz(opsize32 ? gpr[i] : r16(i)); }
+
+[[gnu::always_inline]] inline void Cpu386::pop_reg(int i) {
+    const u32 v = pop_osz();
+    opsize32 ? set_reg<4>(i, v) : set_reg<2>(i, v);
+}
+
+[[gnu::always_inline]] inline void Cpu386::xchg_acc(int i) {
+    if (opsize32) {
+        std::swap(gpr[EAX], gpr[i]);
+    } else {
+        const u16 t = r16(EAX);
+        set_r16(EAX, r16(i));
+        set_r16(i, t);
+    }
+}
+
+[[gnu::always_inline]] inline void Cpu386::mov_reg_imm(int i) {
+    opsize32 ? set_reg<4>(i, fetch<4>()) : set_reg<2>(i, fetch<2>());
+}
+
+// Always 16 bits: a 32-bit register destination keeps its upper half.
+void Cpu386::mov_rm_sreg() {
+    const ModRm m = modrm();
+    set_operand<2>(m, sreg[m.reg % 6]);
+}
+
+void Cpu386::mov_sreg_rm() {
+    const ModRm m = modrm();
+    load_sreg(m.reg % 6, static_cast<u16>(operand<2>(m)));
+}
+
+[[gnu::always_inline]] inline void Cpu386::lea() {
+    const ModRm m = modrm();
+    opsize32 ? set_reg<4>(m.reg, m.offset) : set_reg<2>(m.reg, m.offset);
+}
+
+void Cpu386::convert_acc() {
+    if (opsize32)
+        gpr[EAX] = static_cast<u32>(static_cast<int16_t>(r16(EAX)));
+    else
+        set_r16(EAX, static_cast<u16>(static_cast<int8_t>(r8(0))));
+}
+
+void Cpu386::convert_acc_to_dx() {
+    if (opsize32)
+        gpr[EDX] = (gpr[EAX] & 0x80000000u) ? 0xFFFFFFFFu : 0;
+    else
+        set_r16(EDX, (r16(EAX) & 0x8000) ? 0xFFFF : 0);
+}
+
+void Cpu386::sahf() {
+    materialize_flags();
+    flags = (flags & ~0xFFu) | (r8(4) & 0xD5u) | (flags & 0x2Au) | 2u;
+}
+
+// A read of the input status register at 3DAh is how a game waits for the retrace: it ends the
+// batch so the machine can advance the display.
+void Cpu386::in_acc_dx() {
+    if (r16(EDX) == 0x03DA) {
+        status_polled = true;
+        end_batch();
+    }
+    in_acc(r16(EDX), 1);
+}
+
+// Inlined into run, whose loop is the only caller.
+[[gnu::always_inline]] inline bool Cpu386::execute(u8 op) {
+next_byte:
     switch (op) {
-    // ALU forms: op = bits 5-3, form = bits 2-0.
-    case 0x00: case 0x08: case 0x10: case 0x18: case 0x20: case 0x28: case 0x30: case 0x38:
-        alu_modrm<1>(op >> 3, false); break;
-    case 0x01: case 0x09: case 0x11: case 0x19: case 0x21: case 0x29: case 0x31: case 0x39:
-        opsize32 ? alu_modrm<4>(op >> 3, false) : alu_modrm<2>(op >> 3, false); break;
-    case 0x02: case 0x0A: case 0x12: case 0x1A: case 0x22: case 0x2A: case 0x32: case 0x3A:
-        alu_modrm<1>(op >> 3, true); break;
-    case 0x03: case 0x0B: case 0x13: case 0x1B: case 0x23: case 0x2B: case 0x33: case 0x3B:
-        opsize32 ? alu_modrm<4>(op >> 3, true) : alu_modrm<2>(op >> 3, true); break;
-    case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x34: case 0x3C:
-        alu_acc_imm<1>(op >> 3, true); break;
-    case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x35: case 0x3D:
-        opsize32 ? alu_acc_imm<4>(op >> 3, true) : alu_acc_imm<2>(op >> 3, true); break;
+    // Prefixes: each is noted and the next byte decoded as the same instruction.
+    case 0x26: seg_override = ES; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x2E: seg_override = CS; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x36: seg_override = SS; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x3E: seg_override = DS; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x64: seg_override = FS; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x65: seg_override = GS; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x66: opsize32 = true; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x67: addrsize32 = true; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0xF0: op = static_cast<u8>(fetch<1>()); goto next_byte;  // LOCK
+    case 0xF2: rep_mode = 1; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0xF3: rep_mode = 2; op = static_cast<u8>(fetch<1>()); goto next_byte;
 
-    case 0x06: case 0x0E: case 0x16: case 0x1E: push16(sreg[op >> 3]); break;
-    case 0x07: case 0x17: case 0x1F: sreg[op >> 3] = pop16(); break;
+    case 0x00: alu_modrm<1>(ALU_ADD, false); break;
+    case 0x01: opsize32 ? alu_modrm<4>(ALU_ADD, false) : alu_modrm<2>(ALU_ADD, false); break;
+    case 0x02: alu_modrm<1>(ALU_ADD, true); break;
+    case 0x03: opsize32 ? alu_modrm<4>(ALU_ADD, true) : alu_modrm<2>(ALU_ADD, true); break;
+    case 0x04: alu_acc_imm<1>(ALU_ADD, true); break;
+    case 0x05: opsize32 ? alu_acc_imm<4>(ALU_ADD, true) : alu_acc_imm<2>(ALU_ADD, true); break;
+    case 0x06: push<2>(sreg[ES]); break;
+    case 0x07: load_sreg(ES, pop<2>()); break;
+    case 0x08: alu_modrm<1>(ALU_OR, false); break;
+    case 0x09: opsize32 ? alu_modrm<4>(ALU_OR, false) : alu_modrm<2>(ALU_OR, false); break;
+    case 0x0A: alu_modrm<1>(ALU_OR, true); break;
+    case 0x0B: opsize32 ? alu_modrm<4>(ALU_OR, true) : alu_modrm<2>(ALU_OR, true); break;
+    case 0x0C: alu_acc_imm<1>(ALU_OR, true); break;
+    case 0x0D: opsize32 ? alu_acc_imm<4>(ALU_OR, true) : alu_acc_imm<2>(ALU_OR, true); break;
+    case 0x0E: push<2>(sreg[CS]); break;
     case 0x0F: return execute_0f();
+
+    case 0x10: alu_modrm<1>(ALU_ADC, false); break;
+    case 0x11: opsize32 ? alu_modrm<4>(ALU_ADC, false) : alu_modrm<2>(ALU_ADC, false); break;
+    case 0x12: alu_modrm<1>(ALU_ADC, true); break;
+    case 0x13: opsize32 ? alu_modrm<4>(ALU_ADC, true) : alu_modrm<2>(ALU_ADC, true); break;
+    case 0x14: alu_acc_imm<1>(ALU_ADC, true); break;
+    case 0x15: opsize32 ? alu_acc_imm<4>(ALU_ADC, true) : alu_acc_imm<2>(ALU_ADC, true); break;
+    case 0x16: push<2>(sreg[SS]); break;
+    case 0x17: load_sreg(SS, pop<2>()); break;
+    case 0x18: alu_modrm<1>(ALU_SBB, false); break;
+    case 0x19: opsize32 ? alu_modrm<4>(ALU_SBB, false) : alu_modrm<2>(ALU_SBB, false); break;
+    case 0x1A: alu_modrm<1>(ALU_SBB, true); break;
+    case 0x1B: opsize32 ? alu_modrm<4>(ALU_SBB, true) : alu_modrm<2>(ALU_SBB, true); break;
+    case 0x1C: alu_acc_imm<1>(ALU_SBB, true); break;
+    case 0x1D: opsize32 ? alu_acc_imm<4>(ALU_SBB, true) : alu_acc_imm<2>(ALU_SBB, true); break;
+    case 0x1E: push<2>(sreg[DS]); break;
+    case 0x1F: load_sreg(DS, pop<2>()); break;
+
+    case 0x20: alu_modrm<1>(ALU_AND, false); break;
+    case 0x21: opsize32 ? alu_modrm<4>(ALU_AND, false) : alu_modrm<2>(ALU_AND, false); break;
+    case 0x22: alu_modrm<1>(ALU_AND, true); break;
+    case 0x23: opsize32 ? alu_modrm<4>(ALU_AND, true) : alu_modrm<2>(ALU_AND, true); break;
+    case 0x24: alu_acc_imm<1>(ALU_AND, true); break;
+    case 0x25: opsize32 ? alu_acc_imm<4>(ALU_AND, true) : alu_acc_imm<2>(ALU_AND, true); break;
     case 0x27: daa(); break;
+    case 0x28: alu_modrm<1>(ALU_SUB, false); break;
+    case 0x29: opsize32 ? alu_modrm<4>(ALU_SUB, false) : alu_modrm<2>(ALU_SUB, false); break;
+    case 0x2A: alu_modrm<1>(ALU_SUB, true); break;
+    case 0x2B: opsize32 ? alu_modrm<4>(ALU_SUB, true) : alu_modrm<2>(ALU_SUB, true); break;
+    case 0x2C: alu_acc_imm<1>(ALU_SUB, true); break;
+    case 0x2D: opsize32 ? alu_acc_imm<4>(ALU_SUB, true) : alu_acc_imm<2>(ALU_SUB, true); break;
     case 0x2F: das(); break;
+
+    case 0x30: alu_modrm<1>(ALU_XOR, false); break;
+    case 0x31: opsize32 ? alu_modrm<4>(ALU_XOR, false) : alu_modrm<2>(ALU_XOR, false); break;
+    case 0x32: alu_modrm<1>(ALU_XOR, true); break;
+    case 0x33: opsize32 ? alu_modrm<4>(ALU_XOR, true) : alu_modrm<2>(ALU_XOR, true); break;
+    case 0x34: alu_acc_imm<1>(ALU_XOR, true); break;
+    case 0x35: opsize32 ? alu_acc_imm<4>(ALU_XOR, true) : alu_acc_imm<2>(ALU_XOR, true); break;
     case 0x37: aaa(); break;
+    case 0x38: alu_modrm<1>(ALU_CMP, false); break;
+    case 0x39: opsize32 ? alu_modrm<4>(ALU_CMP, false) : alu_modrm<2>(ALU_CMP, false); break;
+    case 0x3A: alu_modrm<1>(ALU_CMP, true); break;
+    case 0x3B: opsize32 ? alu_modrm<4>(ALU_CMP, true) : alu_modrm<2>(ALU_CMP, true); break;
+    case 0x3C: alu_acc_imm<1>(ALU_CMP, true); break;
+    case 0x3D: opsize32 ? alu_acc_imm<4>(ALU_CMP, true) : alu_acc_imm<2>(ALU_CMP, true); break;
     case 0x3F: aas(); break;
 
-    case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x46: case 0x47:
-        if (opsize32) gpr[op & 7] = inc_op<4>(gpr[op & 7]);
-        else set_r16(op & 7, static_cast<u16>(inc_op<2>(r16(op & 7))));
-        break;
-    case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4E: case 0x4F:
-        if (opsize32) gpr[op & 7] = dec_op<4>(gpr[op & 7]);
-        else set_r16(op & 7, static_cast<u16>(dec_op<2>(r16(op & 7))));
-        break;
-    // PUSH reg reads the register before SP moves, so PUSH SP pushes the old SP.
-    case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: case 0x57:
-        push_osz(opsize32 ? gpr[op & 7] : r16(op & 7)); break;
-    case 0x58: case 0x59: case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5E: case 0x5F: {
-        const u32 v = pop_osz();
-        opsize32 ? set_reg<4>(op & 7, v) : set_reg<2>(op & 7, v);
-        break;
-    }
+    case 0x40: inc_reg(EAX); break;
+    case 0x41: inc_reg(ECX); break;
+    case 0x42: inc_reg(EDX); break;
+    case 0x43: inc_reg(EBX); break;
+    case 0x44: inc_reg(ESP); break;
+    case 0x45: inc_reg(EBP); break;
+    case 0x46: inc_reg(ESI); break;
+    case 0x47: inc_reg(EDI); break;
+    case 0x48: dec_reg(EAX); break;
+    case 0x49: dec_reg(ECX); break;
+    case 0x4A: dec_reg(EDX); break;
+    case 0x4B: dec_reg(EBX); break;
+    case 0x4C: dec_reg(ESP); break;
+    case 0x4D: dec_reg(EBP); break;
+    case 0x4E: dec_reg(ESI); break;
+    case 0x4F: dec_reg(EDI); break;
+
+    case 0x50: push_reg(EAX); break;
+    case 0x51: push_reg(ECX); break;
+    case 0x52: push_reg(EDX); break;
+    case 0x53: push_reg(EBX); break;
+    case 0x54: push_reg(ESP); break;
+    case 0x55: push_reg(EBP); break;
+    case 0x56: push_reg(ESI); break;
+    case 0x57: push_reg(EDI); break;
+    case 0x58: pop_reg(EAX); break;
+    case 0x59: pop_reg(ECX); break;
+    case 0x5A: pop_reg(EDX); break;
+    case 0x5B: pop_reg(EBX); break;
+    case 0x5C: pop_reg(ESP); break;
+    case 0x5D: pop_reg(EBP); break;
+    case 0x5E: pop_reg(ESI); break;
+    case 0x5F: pop_reg(EDI); break;
 
     case 0x60: pusha(); break;
     case 0x61: popa(); break;
-    case 0x62: decode_modrm(); break;  // BOUND: operands decoded, no check made
-    case 0x68: push_osz(opsize32 ? fetch32() : fetch16()); break;
+    case 0x62: modrm(); break;  // BOUND: operands decoded, no check made
+    case 0x68: push_osz(opsize32 ? fetch<4>() : fetch<2>()); break;
     case 0x69: opsize32 ? imul3<4>(imul_imm_full) : imul3<2>(imul_imm_full); break;
-    case 0x6A: push_osz(static_cast<u32>(static_cast<int8_t>(fetch8()))); break;
+    case 0x6A: push_osz(static_cast<u32>(static_cast<int8_t>(fetch<1>()))); break;
     case 0x6B: opsize32 ? imul3<4>(imul_imm8) : imul3<2>(imul_imm8); break;
     case 0x6C: ins(1); break;
     case 0x6D: ins(2); break;
     case 0x6E: outs(1); break;
     case 0x6F: outs(2); break;
 
-    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77:
-    case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F:
-        jump_short_if(condition(op & 0x0F)); break;
+    case 0x70: jump_short_if(condition(0x0)); break;  // JO
+    case 0x71: jump_short_if(condition(0x1)); break;  // JNO
+    case 0x72: jump_short_if(condition(0x2)); break;  // JB
+    case 0x73: jump_short_if(condition(0x3)); break;  // JAE
+    case 0x74: jump_short_if(condition(0x4)); break;  // JE
+    case 0x75: jump_short_if(condition(0x5)); break;  // JNE
+    case 0x76: jump_short_if(condition(0x6)); break;  // JBE
+    case 0x77: jump_short_if(condition(0x7)); break;  // JA
+    case 0x78: jump_short_if(condition(0x8)); break;  // JS
+    case 0x79: jump_short_if(condition(0x9)); break;  // JNS
+    case 0x7A: jump_short_if(condition(0xA)); break;  // JP
+    case 0x7B: jump_short_if(condition(0xB)); break;  // JNP
+    case 0x7C: jump_short_if(condition(0xC)); break;  // JL
+    case 0x7D: jump_short_if(condition(0xD)); break;  // JGE
+    case 0x7E: jump_short_if(condition(0xE)); break;  // JLE
+    case 0x7F: jump_short_if(condition(0xF)); break;  // JG
 
-    case 0x80: case 0x82: group1<1>(op); break;
-    case 0x81: case 0x83: opsize32 ? group1<4>(op) : group1<2>(op); break;
+    case 0x80: group1<1>(op); break;
+    case 0x81: opsize32 ? group1<4>(op) : group1<2>(op); break;
+    case 0x82: group1<1>(op); break;
+    case 0x83: opsize32 ? group1<4>(op) : group1<2>(op); break;
     case 0x84: test_modrm<1>(); break;
     case 0x85: opsize32 ? test_modrm<4>() : test_modrm<2>(); break;
     case 0x86: xchg_modrm<1>(); break;
@@ -173,68 +303,65 @@ bool Cpu386::execute(u8 op) {
     case 0x89: opsize32 ? mov_modrm<4>(false) : mov_modrm<2>(false); break;
     case 0x8A: mov_modrm<1>(true); break;
     case 0x8B: opsize32 ? mov_modrm<4>(true) : mov_modrm<2>(true); break;
-    case 0x8C: {  // always 16 bits: a 32-bit register destination keeps its upper half
-        const ModRm m = decode_modrm();
-        set_operand<2>(m, sreg[m.reg % 6]);
-        break;
-    }
-    case 0x8D: {
-        const ModRm m = decode_modrm();
-        opsize32 ? set_reg<4>(m.reg, m.offset) : set_reg<2>(m.reg, m.offset);
-        break;
-    }
-    case 0x8E: {
-        const ModRm m = decode_modrm();
-        sreg[m.reg % 6] = static_cast<u16>(operand<2>(m));
-        break;
-    }
+    case 0x8C: mov_rm_sreg(); break;
+    case 0x8D: lea(); break;
+    case 0x8E: mov_sreg_rm(); break;
     case 0x8F: pop_rm(); break;
 
     case 0x90: break;  // NOP
-    case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97:
-        if (opsize32) {
-            std::swap(gpr[EAX], gpr[op & 7]);
-        } else {
-            const u16 t = r16(EAX);
-            set_r16(EAX, r16(op & 7));
-            set_r16(op & 7, t);
-        }
-        break;
-    case 0x98:
-        if (opsize32) gpr[EAX] = static_cast<u32>(static_cast<int16_t>(r16(EAX)));
-        else set_r16(EAX, static_cast<u16>(static_cast<int8_t>(r8(0))));
-        break;
-    case 0x99:
-        if (opsize32) gpr[EDX] = (gpr[EAX] & 0x80000000u) ? 0xFFFFFFFFu : 0;
-        else set_r16(EDX, (r16(EAX) & 0x8000) ? 0xFFFF : 0);
-        break;
+    case 0x91: xchg_acc(ECX); break;
+    case 0x92: xchg_acc(EDX); break;
+    case 0x93: xchg_acc(EBX); break;
+    case 0x94: xchg_acc(ESP); break;
+    case 0x95: xchg_acc(EBP); break;
+    case 0x96: xchg_acc(ESI); break;
+    case 0x97: xchg_acc(EDI); break;
+    case 0x98: convert_acc(); break;  // CBW, CWDE
+    case 0x99: convert_acc_to_dx(); break;  // CWD, CDQ
     case 0x9A: call_far_imm(); break;
     case 0x9B: break;  // WAIT
     case 0x9C: pushf(); break;
     case 0x9D: popf(); break;
-    case 0x9E: flags = (flags & ~0xFFu) | (r8(4) & 0xD5u) | (flags & 0x2Au) | 2u; break;
-    case 0x9F: set_r8(4, static_cast<u8>((flags & 0xD5u) | 2u)); break;
+    case 0x9E: sahf(); break;
+    case 0x9F: set_r8(4, static_cast<u8>((current_flags() & 0xD5u) | 2u)); break;  // LAHF
 
     case 0xA0: moffs<1>(false); break;
     case 0xA1: opsize32 ? moffs<4>(false) : moffs<2>(false); break;
     case 0xA2: moffs<1>(true); break;
     case 0xA3: opsize32 ? moffs<4>(true) : moffs<2>(true); break;
-    case 0xA4: case 0xA5: case 0xA6: case 0xA7:
-    case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAE: case 0xAF:
-        string_op(op); break;
-    case 0xA8: alu_acc_imm<1>(ALU_AND, false); break;
-    case 0xA9: opsize32 ? alu_acc_imm<4>(ALU_AND, false) : alu_acc_imm<2>(ALU_AND, false); break;
+    case 0xA4: string_op(op); break;
+    case 0xA5: string_op(op); break;
+    case 0xA6: string_op(op); break;
+    case 0xA7: string_op(op); break;
+    case 0xA8: alu_acc_imm<1>(ALU_AND, false); break;  // TEST
+    case 0xA9: opsize32 ? alu_acc_imm<4>(ALU_AND, false) : alu_acc_imm<2>(ALU_AND, false); break;  // TEST
+    case 0xAA: string_op(op); break;
+    case 0xAB: string_op(op); break;
+    case 0xAC: string_op(op); break;
+    case 0xAD: string_op(op); break;
+    case 0xAE: string_op(op); break;
+    case 0xAF: string_op(op); break;
 
-    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB6: case 0xB7:
-        set_r8(op & 7, fetch8()); break;
-    case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBE: case 0xBF:
-        if (opsize32) gpr[op & 7] = fetch32();
-        else set_r16(op & 7, fetch16());
-        break;
+    case 0xB0: set_r8(0, static_cast<u8>(fetch<1>())); break;  // MOV AL,imm8
+    case 0xB1: set_r8(1, static_cast<u8>(fetch<1>())); break;  // MOV CL,imm8
+    case 0xB2: set_r8(2, static_cast<u8>(fetch<1>())); break;  // MOV DL,imm8
+    case 0xB3: set_r8(3, static_cast<u8>(fetch<1>())); break;  // MOV BL,imm8
+    case 0xB4: set_r8(4, static_cast<u8>(fetch<1>())); break;  // MOV AH,imm8
+    case 0xB5: set_r8(5, static_cast<u8>(fetch<1>())); break;  // MOV CH,imm8
+    case 0xB6: set_r8(6, static_cast<u8>(fetch<1>())); break;  // MOV DH,imm8
+    case 0xB7: set_r8(7, static_cast<u8>(fetch<1>())); break;  // MOV BH,imm8
+    case 0xB8: mov_reg_imm(EAX); break;
+    case 0xB9: mov_reg_imm(ECX); break;
+    case 0xBA: mov_reg_imm(EDX); break;
+    case 0xBB: mov_reg_imm(EBX); break;
+    case 0xBC: mov_reg_imm(ESP); break;
+    case 0xBD: mov_reg_imm(EBP); break;
+    case 0xBE: mov_reg_imm(ESI); break;
+    case 0xBF: mov_reg_imm(EDI); break;
 
-    case 0xC0: case 0xD0: case 0xD2: shift_group<1>(op); break;
-    case 0xC1: case 0xD1: case 0xD3: opsize32 ? shift_group<4>(op) : shift_group<2>(op); break;
-    case 0xC2: ret_near(fetch16()); break;
+    case 0xC0: shift_group<1>(op); break;
+    case 0xC1: opsize32 ? shift_group<4>(op) : shift_group<2>(op); break;
+    case 0xC2: ret_near(static_cast<u16>(fetch<2>())); break;
     case 0xC3: ret_near(0); break;
     case 0xC4: load_far_pointer(ES); break;
     case 0xC5: load_far_pointer(DS); break;
@@ -242,43 +369,44 @@ bool Cpu386::execute(u8 op) {
     case 0xC7: opsize32 ? mov_rm_imm<4>() : mov_rm_imm<2>(); break;
     case 0xC8: enter(); break;
     case 0xC9: leave(); break;
-    case 0xCA: ret_far(fetch16()); break;
+    case 0xCA: ret_far(static_cast<u16>(fetch<2>())); break;
     case 0xCB: ret_far(0); break;
     case 0xCC: deliver_interrupt(3); break;
-    case 0xCD: deliver_interrupt(fetch8()); break;
-    case 0xCE: if (flag(OF)) deliver_interrupt(4); break;
+    case 0xCD: deliver_interrupt(static_cast<u8>(fetch<1>())); break;
+    case 0xCE: if (flag(OF)) deliver_interrupt(4); break;  // INTO
     case 0xCF: iret(); break;
 
+    case 0xD0: shift_group<1>(op); break;
+    case 0xD1: opsize32 ? shift_group<4>(op) : shift_group<2>(op); break;
+    case 0xD2: shift_group<1>(op); break;
+    case 0xD3: opsize32 ? shift_group<4>(op) : shift_group<2>(op); break;
     case 0xD4: aam(); break;
     case 0xD5: aad(); break;
     case 0xD6: set_r8(0, flag(CF) ? 0xFF : 0x00); break;  // SALC
-    case 0xD7: set_r8(0, read8(linear(data_segment(), static_cast<u16>(r16(EBX) + r8(0))))); break;
-
-    case 0xE0: case 0xE1: case 0xE2: loop(op); break;
+    case 0xD7: set_r8(0, static_cast<u8>(read_mem<1>(linear(data_segment(), static_cast<u16>(r16(EBX) + r8(0)))))); break;  // XLAT
+    case 0xE0: loop(op); break;
+    case 0xE1: loop(op); break;
+    case 0xE2: loop(op); break;
     case 0xE3: jcxz(); break;
-    case 0xE4: in_acc(fetch8(), 1); break;
-    case 0xE5: in_acc(fetch8(), osz()); break;
-    case 0xE6: port_out(fetch8(), r8(0), 1); break;
-    case 0xE7: port_out(fetch8(), r16(EAX), 2); break;
+    case 0xE4: in_acc(static_cast<u8>(fetch<1>()), 1); break;
+    case 0xE5: in_acc(static_cast<u8>(fetch<1>()), osz()); break;
+    case 0xE6: port_out(static_cast<u8>(fetch<1>()), r8(0), 1); break;
+    case 0xE7: port_out(static_cast<u8>(fetch<1>()), r16(EAX), 2); break;
     case 0xE8: call_near_rel(); break;
-    case 0xE9: jump_relative(opsize32 ? fetch32() : fetch16()); break;
+    case 0xE9: jump_relative(opsize32 ? fetch<4>() : fetch<2>()); break;
     case 0xEA: jmp_far_imm(); break;
     case 0xEB: jump_short_if(true); break;
-    case 0xEC:
-        if (r16(EDX) == 0x03DA)
-            status_polled = true;
-        in_acc(r16(EDX), 1);
-        break;
+    case 0xEC: in_acc_dx(); break;
     case 0xED: in_acc(r16(EDX), osz()); break;
     case 0xEE: port_out(r16(EDX), r8(0), 1); break;
     case 0xEF: port_out(r16(EDX), r16(EAX), 2); break;
 
     case 0xF4: halted = true; return false;
-    case 0xF5: flags ^= CF; break;
+    case 0xF5: set_flag(CF, !flag(CF)); break;
     case 0xF6: group3<1>(); break;
     case 0xF7: opsize32 ? group3<4>() : group3<2>(); break;
-    case 0xF8: flags &= ~CF; break;
-    case 0xF9: flags |= CF; break;
+    case 0xF8: set_flag(CF, false); break;
+    case 0xF9: set_flag(CF, true); break;
     case 0xFA: flags &= ~IF; break;
     case 0xFB: flags |= IF; break;
     case 0xFC: flags &= ~DF; break;
@@ -292,3 +420,28 @@ bool Cpu386::execute(u8 op) {
     }
     return true;
 }
+
+// The caller may leave status_polled or tick_word_read set; the batch then ends after one step,
+// as it would after a step that set them.
+u32 Cpu386::run(u32 max_steps) {
+    if (halted)
+        return 0;
+    sync_bus();
+    batch_limit = (status_polled || tick_word_read) ? std::min(max_steps, 1u) : max_steps;
+    u32 done = 0;
+    while (done < batch_limit) {
+        insn_ip = ip;  // insn_cs is kept by the fetch window
+        seg_override = -1;
+        opsize32 = false;
+        addrsize32 = false;
+        rep_mode = 0;
+        ++insn_count;
+        if (!execute(fetch<1>()))
+            break;
+        ++done;
+    }
+    materialize_flags();
+    return done;
+}
+
+bool Cpu386::step() { return run(1) == 1; }

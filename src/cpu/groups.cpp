@@ -4,43 +4,6 @@
 #include "cpu/alu.h"
 #include "cpu/operands.h"
 
-namespace {
-template <int S>
-u32 fetch_imm(Cpu386& cpu) {
-    if constexpr (S == 1)
-        return cpu.fetch8();
-    else if constexpr (S == 2)
-        return cpu.fetch16();
-    else
-        return cpu.fetch32();
-}
-}  // namespace
-
-// 80h/82h imm8, 81h imm16/32, 83h imm8 sign-extended.
-template <int S>
-void Cpu386::group1(u8 op) {
-    const ModRm m = decode_modrm();
-    const u32 imm = op == 0x83 ? static_cast<u32>(static_cast<int8_t>(fetch8())) : fetch_imm<S>(*this);
-    const u32 r = alu<S>(m.reg, operand<S>(m), imm);
-    if (m.reg != ALU_CMP)
-        set_operand<S>(m, r);
-}
-template void Cpu386::group1<1>(u8);
-template void Cpu386::group1<2>(u8);
-template void Cpu386::group1<4>(u8);
-
-// C0h/C1h count imm8, D0h/D1h count 1, D2h/D3h count CL. The result is written back even when
-// the count reduces to 0.
-template <int S>
-void Cpu386::shift_group(u8 op) {
-    const ModRm m = decode_modrm();
-    const u32 count = op <= 0xC1 ? fetch8() : op <= 0xD1 ? 1u : r8(1);
-    set_operand<S>(m, shift_op<S>(m.reg, operand<S>(m), count));
-}
-template void Cpu386::shift_group<1>(u8);
-template void Cpu386::shift_group<2>(u8);
-template void Cpu386::shift_group<4>(u8);
-
 // Products and dividends live in AL/AH, DX:AX or EDX:EAX; upper halves elsewhere are kept.
 template <int S>
 void Cpu386::mul(bool is_signed, u32 v) {
@@ -57,8 +20,7 @@ void Cpu386::mul(bool is_signed, u32 v) {
         set_reg<S>(EDX, high);
     }
     const bool overflow = is_signed ? static_cast<i64>(product) != sign_extend<S>(low) : high != 0;
-    set_flag(CF, overflow);
-    set_flag(OF, overflow);
+    set_cf_of(overflow, overflow);
 }
 
 // The range test comes before anything is stored; a failure is the divide error with no register
@@ -110,11 +72,11 @@ void Cpu386::div(bool is_signed, u32 v) {
 template <int S>
 void Cpu386::group3() {
     using Size = OperandSize<S>;
-    const ModRm m = decode_modrm();
+    const ModRm m = modrm();
     const u32 v = operand<S>(m);
     switch (m.reg) {
     case 0:
-    case 1: alu<S>(ALU_AND, v, fetch_imm<S>(*this)); break;
+    case 1: alu<S>(ALU_AND, v, fetch<S>()); break;
     case 2: set_operand<S>(m, ~v & Size::mask); break;
     case 3: set_operand<S>(m, alu<S>(ALU_SUB, 0, v)); break;
     case 4: mul<S>(false, v); break;
@@ -130,64 +92,19 @@ template void Cpu386::group3<4>();
 // 69h, 6Bh and 0Fh AFh: the signed product of two operands, truncated into register reg.
 template <int S>
 void Cpu386::imul3(int immediate_kind) {
-    const ModRm m = decode_modrm();
+    const ModRm m = modrm();
     const u32 a = operand<S>(m);
     u32 b = 0;
     switch (immediate_kind) {
-    case imul_imm_full: b = fetch_imm<S>(*this); break;
-    case imul_imm8: b = static_cast<u32>(static_cast<int8_t>(fetch8())); break;
+    case imul_imm_full: b = fetch<S>(); break;
+    case imul_imm8: b = static_cast<u32>(static_cast<int8_t>(fetch<1>())); break;
     default: b = reg<S>(m.reg); break;
     }
     const i64 product = i64{sign_extend<S>(a)} * sign_extend<S>(b);
     const u32 low = static_cast<u32>(product) & OperandSize<S>::mask;
     set_reg<S>(m.reg, low);
     const bool overflow = product != sign_extend<S>(low);
-    set_flag(CF, overflow);
-    set_flag(OF, overflow);
+    set_cf_of(overflow, overflow);
 }
 template void Cpu386::imul3<2>(int);
 template void Cpu386::imul3<4>(int);
-
-bool Cpu386::group4() {
-    const ModRm m = decode_modrm();
-    const u32 v = operand<1>(m);
-    switch (m.reg) {
-    case 0: set_operand<1>(m, inc_op<1>(v)); return true;
-    case 1: set_operand<1>(m, dec_op<1>(v)); return true;
-    default: report_unimplemented("0xFE sub-opcode"); return false;
-    }
-}
-
-// Near and far indirect transfers are always 16-bit, also under 66h.
-bool Cpu386::group5() {
-    const ModRm m = decode_modrm();
-    switch (m.reg) {
-    case 0:
-        opsize32 ? set_operand<4>(m, inc_op<4>(operand<4>(m))) : set_operand<2>(m, inc_op<2>(operand<2>(m)));
-        return true;
-    case 1:
-        opsize32 ? set_operand<4>(m, dec_op<4>(operand<4>(m))) : set_operand<2>(m, dec_op<2>(operand<2>(m)));
-        return true;
-    case 2: {
-        const u16 target = static_cast<u16>(operand<2>(m));
-        push16(ip);
-        ip = target;
-        return true;
-    }
-    case 3:
-    case 5: {
-        const u16 offset = read16(m.linear());
-        const u16 segment = read16(linear(m.segment, static_cast<u16>(m.offset + 2)));
-        if (m.reg == 3) {
-            push16(sreg[CS]);
-            push16(ip);
-        }
-        sreg[CS] = segment;
-        ip = offset;
-        return true;
-    }
-    case 4: ip = static_cast<u16>(operand<2>(m)); return true;
-    case 6: push_osz(opsize32 ? operand<4>(m) : operand<2>(m)); return true;
-    default: report_unimplemented("0xFF sub-opcode"); return false;
-    }
-}

@@ -7,13 +7,18 @@
 u16 Cpu386::port_in(u16 port, int size) {
     if (!on_port_in)
         return size == 1 ? 0xFF : 0xFFFF;
+    materialize_flags();
     const u16 v = on_port_in(port, size);
+    after_hook();
     return size == 1 ? (v & 0xFF) : v;
 }
 
 void Cpu386::port_out(u16 port, u16 value, int size) {
-    if (on_port_out)
+    if (on_port_out) {
+        materialize_flags();
         on_port_out(port, value, size);
+        after_hook();
+    }
 }
 
 void Cpu386::in_acc(u16 port, int size) {
@@ -50,7 +55,7 @@ void Cpu386::ins(int size) {
     for (; count != 0; --count) {
         const u16 v = port_in(r16(EDX), size);
         const u32 address = linear(sreg[ES], r16(EDI));
-        size == 1 ? write8(address, static_cast<u8>(v)) : write16(address, v);
+        size == 1 ? write_mem<1>(address, static_cast<u8>(v)) : write_mem<2>(address, v);
         advance_index(EDI, delta);
     }
     if (rep_mode)
@@ -62,7 +67,7 @@ void Cpu386::outs(int size) {
     u32 count = rep_mode ? string_count() : 1;
     for (; count != 0; --count) {
         const u32 address = linear(data_segment(), r16(ESI));
-        const u16 v = size == 1 ? read8(address) : read16(address);
+        const u16 v = size == 1 ? read_mem<1>(address) : read_mem<2>(address);
         port_out(r16(EDX), v, size);
         advance_index(ESI, delta);
     }

@@ -1,50 +1,87 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "cpu/cpu386.h"
 
-u8 Cpu386::read8_slow(u32 p) {
-    if (p - video_window_base < video_window_size)
-        return vga.read_byte(p - video_window_base);
-    if (p - tick_word_address < 2)
-        tick_word_read = true;
-    if (p - watch_lo < watch_hi - watch_lo)
-        record_watch(p, "R");
-    return memory[p];
+// Marks the pages that hold an address needing the out-of-line path: the video window, the tick
+// word (reads only), the watch range and the last page, whose words and dwords wrap to 0.
+void Cpu386::route_pages() {
+    routed_watch_lo = watch_lo;
+    routed_watch_hi = watch_hi;
+    constexpr u32 page_size = 1u << page_shift;
+    const auto overlaps = [](u32 first, u32 length, u32 lo, u32 size) {
+        return size != 0 && (first - lo < size || lo - first < length);
+    };
+    for (u32 page = 0; page < page_route.size(); ++page) {
+        const u32 first = page << page_shift;
+        u8 route = 0;
+        if (overlaps(first, page_size, video_window_base, video_window_size) ||
+            overlaps(first, page_size, watch_lo, watch_hi - watch_lo) || page + 1 == page_route.size())
+            route = route_read | route_write;
+        if (overlaps(first, page_size, tick_word_address, 2))
+            route |= route_read;
+        page_route[page] = route;
+    }
+    close_fetch_window();
 }
 
-// A word access is routed as a whole by the address of its first byte.
-u16 Cpu386::read16_slow(u32 p) {
+// The window covers the run of plain pages from the start of the code segment, up to its end,
+// and leaves out its last three bytes so a fetch of up to four bytes never leaves it. CS changes
+// always close it, so opening it (or fetching without it) is where insn_cs learns a new CS.
+bool Cpu386::open_fetch_window() {
+    sync_bus();
+    fetch_cs = sreg[CS];
+    insn_cs = fetch_cs;
+    fetch_base = u32{fetch_cs} * 16;
+    u32 end = fetch_base;
+    while (end < fetch_base + 0x10000 && !(page_route[end >> page_shift] & route_read))
+        end = (end & ~((1u << page_shift) - 1)) + (1u << page_shift);
+    end = std::min(end, fetch_base + 0x10000);
+    fetch_end = end - fetch_base > 3 ? end - fetch_base - 3 : 0;
+    return ip < fetch_end;
+}
+
+// Outside the window: byte by byte through the bus, with IP advancing as each byte is read.
+u32 Cpu386::fetch_slow(int size) {
+    if (open_fetch_window())
+        return size == 1 ? fetch<1>() : size == 2 ? fetch<2>() : fetch<4>();
+    u32 v = 0;
+    for (int i = 0; i < size; ++i) {
+        v |= read_mem<1>(linear(sreg[CS], ip)) << (8 * i);
+        ip = static_cast<u16>(ip + 1);
+    }
+    return v;
+}
+
+// A byte or a word, routed as a whole by the address of its first byte.
+u32 Cpu386::read_slow(u32 p, int size) {
     if (p - video_window_base < video_window_size) {
         const u32 offset = p - video_window_base;
-        const u8 low = vga.read_byte(offset);
-        return static_cast<u16>(low | (vga.read_byte((offset + 1) & 0xFFFF) << 8));
+        const u32 low = vga.read_byte(offset);
+        return size == 1 ? low : low | (u32{vga.read_byte((offset + 1) & 0xFFFF)} << 8);
     }
-    if (p == tick_word_address)
+    if (p == tick_word_address || (size == 1 && p == tick_word_address + 1)) {
         tick_word_read = true;
+        end_batch();
+    }
     if (p - watch_lo < watch_hi - watch_lo)
         record_watch(p, "R");
-    return static_cast<u16>(memory[p] | (memory[(p + 1) & (memory_size - 1)] << 8));
+    return size == 1 ? memory[p] : memory[p] | (u32{memory[(p + 1) & (memory_size - 1)]} << 8);
 }
 
-void Cpu386::write8_slow(u32 p, u8 value) {
-    if (p - video_window_base < video_window_size) {
-        vga.write_byte(p - video_window_base, value);
-        return;
-    }
-    record_watch(p, "W");
-    memory[p] = value;
-}
-
-void Cpu386::write16_slow(u32 p, u16 value) {
+void Cpu386::write_slow(u32 p, u32 value, int size) {
     if (p - video_window_base < video_window_size) {
         const u32 offset = p - video_window_base;
         vga.write_byte(offset, static_cast<u8>(value));
-        vga.write_byte((offset + 1) & 0xFFFF, static_cast<u8>(value >> 8));
+        if (size == 2)
+            vga.write_byte((offset + 1) & 0xFFFF, static_cast<u8>(value >> 8));
         return;
     }
-    record_watch(p, "W");
+    if (p - watch_lo < watch_hi - watch_lo)
+        record_watch(p, "W");
     memory[p] = static_cast<u8>(value);
-    memory[(p + 1) & (memory_size - 1)] = static_cast<u8>(value >> 8);
+    if (size == 2)
+        memory[(p + 1) & (memory_size - 1)] = static_cast<u8>(value >> 8);
 }
 
 // Counts every watched access but logs only the first few, with CS:IP as it stands mid-instruction.

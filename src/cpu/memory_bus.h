@@ -1,124 +1,150 @@
 #pragma once
 
 // Inline fast paths of the guest memory bus; included by cpu386.h. Plain RAM costs a mask, one
-// combined range test and an array access. The video window, the BIOS tick word at 0040:0050 and
-// the watch range take the out-of-line paths in memory_bus.cpp.
+// page-table test and an array access. The video window, the BIOS tick word at 0040:0050, the
+// watch range and the last page (where a word wraps to address 0) take the out-of-line paths in
+// memory_bus.cpp, which route every access exactly.
 
 #include <cstring>
 
-inline bool Cpu386::needs_slow_read(u32 p) const {
-    return ((p - video_window_base) < video_window_size) | ((p - tick_word_address) < 2) |
-           ((p - watch_lo) < (watch_hi - watch_lo));
+// The routing table follows the watch range, which the machine may change between batches or
+// inside a hook; CS may change the same way, which invalidates the fetch window.
+inline void Cpu386::sync_bus() {
+    if (watch_lo != routed_watch_lo || watch_hi != routed_watch_hi) [[unlikely]]
+        route_pages();
+    if (sreg[CS] != fetch_cs)
+        close_fetch_window();
 }
 
-inline bool Cpu386::needs_slow_write(u32 p) const {
-    return ((p - video_window_base) < video_window_size) | ((p - watch_lo) < (watch_hi - watch_lo));
-}
-
-inline u8 Cpu386::read8(u32 linear) {
+// A word is routed as a whole by the page of its first byte; its second byte may lie on the next
+// page, which is still RAM for this access. A dword is two words, so it takes the fast path only
+// when both words start on the same page.
+template <int S>
+[[gnu::always_inline]] inline u32 Cpu386::read_mem(u32 linear) {
     const u32 p = linear & (memory_size - 1);
-    if (needs_slow_read(p)) [[unlikely]]
-        return read8_slow(p);
-    return memory[p];
-}
-
-inline u16 Cpu386::read16(u32 linear) {
-    const u32 p = linear & (memory_size - 1);
-    if (needs_slow_read(p)) [[unlikely]]
-        return read16_slow(p);
-    return static_cast<u16>(memory[p] | (memory[(p + 1) & (memory_size - 1)] << 8));
-}
-
-// A dword is two word accesses, the second at linear + 2 reduced modulo 1 MiB.
-inline u32 Cpu386::read32(u32 linear) {
-    const u32 low = read16(linear);
-    return low | (u32{read16(linear + 2)} << 16);
-}
-
-inline void Cpu386::write8(u32 linear, u8 value) {
-    const u32 p = linear & (memory_size - 1);
-    if (needs_slow_write(p)) [[unlikely]] {
-        write8_slow(p, value);
-        return;
+    const bool whole_on_page = S < 4 || (p & ((1u << page_shift) - 1)) <= (1u << page_shift) - 4;
+    if ((page_route[p >> page_shift] & route_read) || !whole_on_page) [[unlikely]] {
+        if constexpr (S == 4)
+            return read_slow(p, 2) | (read_slow((p + 2) & (memory_size - 1), 2) << 16);
+        else
+            return read_slow(p, S);
     }
-    memory[p] = value;
-}
-
-inline void Cpu386::write16(u32 linear, u16 value) {
-    const u32 p = linear & (memory_size - 1);
-    if (needs_slow_write(p)) [[unlikely]] {
-        write16_slow(p, value);
-        return;
+    if constexpr (S == 1) {
+        return memory[p];
+    } else {
+        std::conditional_t<S == 2, u16, u32> v;
+        std::memcpy(&v, &memory[p], S);
+        return v;
     }
-    memory[p] = static_cast<u8>(value);
-    memory[(p + 1) & (memory_size - 1)] = static_cast<u8>(value >> 8);
-}
-
-inline void Cpu386::write32(u32 linear, u32 value) {
-    write16(linear, static_cast<u16>(value));
-    write16(linear + 2, static_cast<u16>(value >> 16));
 }
 
 template <int S>
-inline u32 Cpu386::read_mem(u32 linear) {
-    if constexpr (S == 1)
-        return read8(linear);
-    else if constexpr (S == 2)
-        return read16(linear);
-    else
-        return read32(linear);
-}
-
-template <int S>
-inline void Cpu386::write_mem(u32 linear, u32 value) {
-    if constexpr (S == 1)
-        write8(linear, static_cast<u8>(value));
-    else if constexpr (S == 2)
-        write16(linear, static_cast<u16>(value));
-    else
-        write32(linear, value);
+[[gnu::always_inline]] inline void Cpu386::write_mem(u32 linear, u32 value) {
+    const u32 p = linear & (memory_size - 1);
+    const bool whole_on_page = S < 4 || (p & ((1u << page_shift) - 1)) <= (1u << page_shift) - 4;
+    if ((page_route[p >> page_shift] & route_write) || !whole_on_page) [[unlikely]] {
+        if constexpr (S == 4) {
+            write_slow(p, value & 0xFFFF, 2);
+            write_slow((p + 2) & (memory_size - 1), value >> 16, 2);
+        } else {
+            write_slow(p, value, S);
+        }
+        return;
+    }
+    if constexpr (S == 1) {
+        memory[p] = static_cast<u8>(value);
+    } else {
+        const std::conditional_t<S == 2, u16, u32> v = static_cast<decltype(v)>(value);
+        std::memcpy(&memory[p], &v, S);
+    }
 }
 
 // The stack pointer is always the 16-bit SP, whatever the operand size.
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::push(u32 value) {
+    const u16 sp = static_cast<u16>(r16(ESP) - S);
+    set_r16(ESP, sp);
+    write_mem<S>(linear(sreg[SS], sp), value);
+}
+
+template <int S>
+[[gnu::always_inline]] inline u32 Cpu386::pop() {
+    const u16 sp = r16(ESP);
+    const u32 v = read_mem<S>(linear(sreg[SS], sp));
+    set_r16(ESP, static_cast<u16>(sp + S));
+    return v;
+}
+
+// PUSH and POP at the operand size.
+[[gnu::always_inline]] inline void Cpu386::push_osz(u32 v) { opsize32 ? push<4>(v) : push<2>(v); }
+[[gnu::always_inline]] inline u32 Cpu386::pop_osz() { return opsize32 ? pop<4>() : pop<2>(); }
+
+// Inside the window the bytes are read straight from RAM; anywhere else, byte by byte through the
+// bus, so an immediate that crosses offset FFFFh continues at offset 0 of CS.
+template <int S>
+[[gnu::always_inline]] inline u32 Cpu386::fetch() {
+    if (ip >= fetch_end) [[unlikely]]
+        return fetch_slow(S);
+    const u32 at = fetch_base + ip;
+    ip = static_cast<u16>(ip + S);
+    if constexpr (S == 1) {
+        return memory[at];
+    } else {
+        std::conditional_t<S == 2, u16, u32> v;
+        std::memcpy(&v, &memory[at], S);
+        return v;
+    }
+}
+
+inline u8 Cpu386::read8(u32 linear) {
+    sync_bus();
+    return static_cast<u8>(read_mem<1>(linear));
+}
+inline u16 Cpu386::read16(u32 linear) {
+    sync_bus();
+    return static_cast<u16>(read_mem<2>(linear));
+}
+inline u32 Cpu386::read32(u32 linear) {
+    sync_bus();
+    return read_mem<4>(linear);
+}
+inline void Cpu386::write8(u32 linear, u8 value) {
+    sync_bus();
+    write_mem<1>(linear, value);
+}
+inline void Cpu386::write16(u32 linear, u16 value) {
+    sync_bus();
+    write_mem<2>(linear, value);
+}
+inline void Cpu386::write32(u32 linear, u32 value) {
+    sync_bus();
+    write_mem<4>(linear, value);
+}
 inline void Cpu386::push16(u16 value) {
-    const u16 sp = static_cast<u16>(r16(ESP) - 2);
-    set_r16(ESP, sp);
-    write16(linear(sreg[SS], sp), value);
+    sync_bus();
+    push<2>(value);
 }
-
 inline u16 Cpu386::pop16() {
-    const u16 sp = r16(ESP);
-    const u16 v = read16(linear(sreg[SS], sp));
-    set_r16(ESP, static_cast<u16>(sp + 2));
-    return v;
+    sync_bus();
+    return static_cast<u16>(pop<2>());
 }
-
 inline void Cpu386::push32(u32 value) {
-    const u16 sp = static_cast<u16>(r16(ESP) - 4);
-    set_r16(ESP, sp);
-    write32(linear(sreg[SS], sp), value);
+    sync_bus();
+    push<4>(value);
 }
-
 inline u32 Cpu386::pop32() {
-    const u16 sp = r16(ESP);
-    const u32 v = read32(linear(sreg[SS], sp));
-    set_r16(ESP, static_cast<u16>(sp + 4));
-    return v;
+    sync_bus();
+    return pop<4>();
 }
-
 inline u8 Cpu386::fetch8() {
-    const u8 v = read8(linear(sreg[CS], ip));
-    ip = static_cast<u16>(ip + 1);
-    return v;
+    sync_bus();
+    return static_cast<u8>(fetch<1>());
 }
-
-// Byte by byte, so an immediate that crosses offset FFFFh continues at offset 0 of CS.
 inline u16 Cpu386::fetch16() {
-    const u16 low = fetch8();
-    return static_cast<u16>(low | (fetch8() << 8));
+    sync_bus();
+    return static_cast<u16>(fetch<2>());
 }
-
 inline u32 Cpu386::fetch32() {
-    const u32 low = fetch16();
-    return low | (u32{fetch16()} << 16);
+    sync_bus();
+    return fetch<4>();
 }

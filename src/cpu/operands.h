@@ -7,7 +7,7 @@
 #include "cpu/operand_size.h"
 
 template <int S>
-inline u32 Cpu386::reg(int i) const {
+[[gnu::always_inline]] inline u32 Cpu386::reg(int i) const {
     if constexpr (S == 1)
         return r8(i);
     else if constexpr (S == 2)
@@ -17,7 +17,7 @@ inline u32 Cpu386::reg(int i) const {
 }
 
 template <int S>
-inline void Cpu386::set_reg(int i, u32 v) {
+[[gnu::always_inline]] inline void Cpu386::set_reg(int i, u32 v) {
     if constexpr (S == 1)
         set_r8(i, static_cast<u8>(v));
     else if constexpr (S == 2)
@@ -26,8 +26,8 @@ inline void Cpu386::set_reg(int i, u32 v) {
         gpr[i & 7] = v;
 }
 
-[[gnu::always_inline]] inline ModRm Cpu386::decode_modrm() {
-    const u8 byte = fetch8();
+[[gnu::always_inline]] inline ModRm Cpu386::modrm() {
+    const u8 byte = fetch<1>();
     ModRm m;
     m.mod = byte >> 6;
     m.reg = (byte >> 3) & 7;
@@ -47,7 +47,7 @@ inline void Cpu386::set_reg(int i, u32 v) {
         case 5: offset = r16(EDI); break;
         case 6:
             if (m.mod == 0) {
-                offset = fetch16();
+                offset = fetch<2>();
             } else {
                 offset = r16(EBP);
                 default_segment = SS;
@@ -56,18 +56,18 @@ inline void Cpu386::set_reg(int i, u32 v) {
         case 7: offset = r16(EBX); break;
         }
         if (m.mod == 1)
-            offset += static_cast<u32>(static_cast<int8_t>(fetch8()));
+            offset += static_cast<u32>(static_cast<int8_t>(fetch<1>()));
         else if (m.mod == 2)
-            offset += fetch16();
+            offset += fetch<2>();
     } else {
         bool displacement_allowed = true;
         if (m.rm == 4) {
-            const u8 sib = fetch8();
+            const u8 sib = fetch<1>();
             const int scale = sib >> 6, index = (sib >> 3) & 7, base = sib & 7;
             if (index != 4)
                 offset = gpr[index] << scale;
             if (base == 5 && m.mod == 0) {
-                offset += fetch32();
+                offset += fetch<4>();
                 displacement_allowed = false;
             } else {
                 offset += gpr[base];
@@ -75,7 +75,7 @@ inline void Cpu386::set_reg(int i, u32 v) {
                     default_segment = SS;
             }
         } else if (m.rm == 5 && m.mod == 0) {
-            offset = fetch32();
+            offset = fetch<4>();
             displacement_allowed = false;
         } else {
             offset = gpr[m.rm];
@@ -84,9 +84,9 @@ inline void Cpu386::set_reg(int i, u32 v) {
         }
         if (displacement_allowed) {
             if (m.mod == 1)
-                offset += static_cast<u32>(static_cast<int8_t>(fetch8()));
+                offset += static_cast<u32>(static_cast<int8_t>(fetch<1>()));
             else if (m.mod == 2)
-                offset += fetch32();
+                offset += fetch<4>();
         }
     }
     // Every effective address stays inside its 64 KiB segment.
@@ -96,12 +96,12 @@ inline void Cpu386::set_reg(int i, u32 v) {
 }
 
 template <int S>
-inline u32 Cpu386::operand(const ModRm& m) {
+[[gnu::always_inline]] inline u32 Cpu386::operand(const ModRm& m) {
     return m.is_memory ? read_mem<S>(m.linear()) : reg<S>(m.rm);
 }
 
 template <int S>
-inline void Cpu386::set_operand(const ModRm& m, u32 v) {
+[[gnu::always_inline]] inline void Cpu386::set_operand(const ModRm& m, u32 v) {
     if (m.is_memory)
         write_mem<S>(m.linear(), v);
     else

@@ -22,7 +22,7 @@ u32 apply_bit(u32 value, u32 mask, int kind) {
 // outside the operand: the byte holding the bit is addressed directly, wrapping in the segment.
 template <int S>
 void Cpu386::bit_test_reg(int kind) {
-    const ModRm m = decode_modrm();
+    const ModRm m = modrm();
     const i32 index = sign_extend<S>(reg<S>(m.reg));
     if (!m.is_memory) {
         const u32 mask = 1u << (static_cast<u32>(index) & (8 * S - 1));
@@ -35,18 +35,18 @@ void Cpu386::bit_test_reg(int kind) {
     const i32 byte_offset = index >> 3;  // rounds toward minus infinity
     const u8 mask = static_cast<u8>(1u << (index & 7));
     const u32 address = linear(m.segment, static_cast<u16>(m.offset + byte_offset));
-    const u8 v = read8(address);
+    const u8 v = read_mem<1>(address);
     set_flag(CF, (v & mask) != 0);
     if (kind != bit_test)
-        write8(address, static_cast<u8>(apply_bit(v, mask, kind)));
+        write_mem<1>(address, static_cast<u8>(apply_bit(v, mask, kind)));
 }
 
 // Group 8: the bit number is an immediate taken modulo the operand width. Reg fields 0-3 are
 // undefined on the 386 and act as BT here.
 template <int S>
 void Cpu386::bit_test_imm() {
-    const ModRm m = decode_modrm();
-    const u32 mask = 1u << (fetch8() & (8 * S - 1));
+    const ModRm m = modrm();
+    const u32 mask = 1u << (fetch<1>() & (8 * S - 1));
     const u32 v = operand<S>(m);
     set_flag(CF, (v & mask) != 0);
     if (m.reg >= 5)
@@ -58,8 +58,8 @@ template <int S>
 void Cpu386::double_shift(bool left, bool count_in_cl) {
     using Size = OperandSize<S>;
     constexpr u32 n = Size::bits;
-    const ModRm m = decode_modrm();
-    const u32 count = (count_in_cl ? r8(1) : fetch8()) & 0x1F;
+    const ModRm m = modrm();
+    const u32 count = (count_in_cl ? r8(1) : fetch<1>()) & 0x1F;
     if (count == 0)
         return;
     const u32 dest = operand<S>(m);
@@ -82,27 +82,23 @@ void Cpu386::double_shift(bool left, bool count_in_cl) {
             cf = bit(dest, n - 1);
         }
     }
-    set_flag(CF, cf);
-    set_flag(OF, of);
-    set_szp<S>(result);
+    set_shift_flags<S>(result, cf, of);
     set_operand<S>(m, result);
 }
 
 template <int S>
 void Cpu386::bit_scan(bool reverse) {
-    const ModRm m = decode_modrm();
+    const ModRm m = modrm();
     const u32 v = operand<S>(m);
-    if (v == 0) {
-        flags |= ZF;
+    set_flag(ZF, v == 0);
+    if (v == 0)
         return;
-    }
-    flags &= ~ZF;
     set_reg<S>(m.reg, reverse ? 31u - static_cast<u32>(__builtin_clz(v)) : static_cast<u32>(__builtin_ctz(v)));
 }
 
 template <int S>
 void Cpu386::movx(int from_size, bool sign) {
-    const ModRm m = decode_modrm();
+    const ModRm m = modrm();
     u32 v = 0;
     if (from_size == 1)
         v = sign ? static_cast<u32>(sign_extend<1>(operand<1>(m))) : operand<1>(m);
@@ -112,26 +108,26 @@ void Cpu386::movx(int from_size, bool sign) {
 }
 
 bool Cpu386::execute_0f() {
-    const u8 op = fetch8();
+    const u8 op = fetch<1>();
     const bool wide = opsize32;
     switch (op) {
     case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86: case 0x87:
     case 0x88: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x8D: case 0x8E: case 0x8F: {
-        const u32 rel = wide ? fetch32() : fetch16();
+        const u32 rel = wide ? fetch<4>() : fetch<2>();
         if (condition(op & 0x0F))
             jump_relative(rel);
         return true;
     }
     case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97:
     case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E: case 0x9F: {
-        const ModRm m = decode_modrm();
+        const ModRm m = modrm();
         set_operand<1>(m, condition(op & 0x0F) ? 1 : 0);
         return true;
     }
-    case 0xA0: push16(sreg[FS]); return true;
-    case 0xA1: sreg[FS] = pop16(); return true;
-    case 0xA8: push16(sreg[GS]); return true;
-    case 0xA9: sreg[GS] = pop16(); return true;
+    case 0xA0: push<2>(sreg[FS]); return true;
+    case 0xA1: load_sreg(FS, pop<2>()); return true;
+    case 0xA8: push<2>(sreg[GS]); return true;
+    case 0xA9: load_sreg(GS, pop<2>()); return true;
     case 0xA3: case 0xAB: case 0xB3: case 0xBB:
         wide ? bit_test_reg<4>((op >> 3) & 3) : bit_test_reg<2>((op >> 3) & 3);
         return true;

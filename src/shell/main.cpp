@@ -1,11 +1,19 @@
-// Program entry: reads the command line and starts the run.
+// Program entry: reads the command line, builds the machine, boots the game and runs the loop.
 
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
+#include "cpu/cpu386.h"
+#include "dos/dos_machine.h"
+#include "shell/instruments.h"
+#include "shell/main_loop.h"
+#include "shell/presenter.h"
 #include "shell/run_settings.h"
+#include "video/vga_adapter.h"
 
 // SDL_main.h renames this to SDL_main and supplies the platform entry that calls it.
 int main(int argc, char* argv[]) {
@@ -13,8 +21,35 @@ int main(int argc, char* argv[]) {
     if (const auto status = parse_command_line(argc, argv, settings, stderr))
         return *status;
 
-    // The DOS machine that boots the game executable is not part of this build yet, so every boot
-    // fails the way a missing executable does.
-    std::fprintf(stderr, "[Main] Failed to boot QRXSYS.EXE from '%s'\n", settings.data_dir.c_str());
-    return 1;
+    // The components are large (1 MiB of guest memory, 256 KiB of planes): keep them off the stack.
+    auto vga = std::make_unique<VgaAdapter>();
+    auto cpu = std::make_unique<Cpu386>(*vga);
+    cpu->watch_lo = settings.watch_lo;
+    cpu->watch_hi = settings.watch_hi;
+    auto machine = std::make_unique<DosMachine>(*cpu, *vga);
+    for (const auto& [from, to] : settings.remaps)
+        machine->remap[from] = to;
+    machine->bind();
+
+    if (!machine->boot(settings.data_dir, settings.trace_overlays)) {
+        std::fprintf(stderr, "[Main] Failed to boot QRXSYS.EXE from '%s'\n", settings.data_dir.c_str());
+        return 1;
+    }
+
+    std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF000000u);
+    MainLoop loop(*cpu, *vga, *machine, settings, framebuffer);
+    {
+        std::unique_ptr<Presenter> presenter;
+        if (settings.headless()) {
+            loop.run_headless();
+        } else {
+            presenter = std::make_unique<Presenter>(*machine);
+            if (!presenter->open(settings.scale, settings.fullscreen))
+                return 1;
+            loop.run_windowed(*presenter);
+        }
+        print_watch_summary(*cpu);
+        dump_final_frame(*vga, settings.dump_frame_path, loop.frame_index);
+    }
+    return cpu->faulted ? 2 : 0;
 }

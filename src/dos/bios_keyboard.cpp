@@ -1,0 +1,66 @@
+#include "dos/dos_machine.h"
+
+namespace {
+
+enum : int { AL = 0, AH = 4 };  // encodings of the 8-bit register views
+
+// The tick count lives at 0040:0050. The machine's own increment goes straight to memory: only
+// the guest's reads may mark the word as polled for the main loop's timing.
+constexpr u32 tick_word = 0x450;
+
+constexpr u8 break_bit = 0x80;
+
+}  // namespace
+
+void DosMachine::key_event(u8 scan_code, u16 key_word, bool pressed) {
+    scan_codes.push_back(static_cast<u8>(pressed ? scan_code & ~break_bit : scan_code | break_bit));
+    // Keys without a character or scan word (the shifts) reach only the controller.
+    if (pressed && key_word != 0)
+        bios_keys.push_back(key_word);
+}
+
+// The controller keeps presenting its last byte until the next one arrives.
+u8 DosMachine::take_scan_code() {
+    if (!scan_codes.empty()) {
+        last_scan_code = scan_codes.front();
+        scan_codes.pop_front();
+    }
+    return last_scan_code;
+}
+
+void DosMachine::timer_interrupt() {
+    const u16 ticks = static_cast<u16>(cpu.memory[tick_word] | cpu.memory[tick_word + 1] << 8);
+    const u16 next = static_cast<u16>(ticks + 1);
+    cpu.memory[tick_word] = static_cast<u8>(next);
+    cpu.memory[tick_word + 1] = static_cast<u8>(next >> 8);
+}
+
+void DosMachine::keyboard_interrupt() { take_scan_code(); }
+
+// The enhanced functions (10h-12h) behave as the plain ones. Reads never wait: the guest runs
+// on the main thread, so an empty queue answers 0000h rather than blocking the frame.
+void DosMachine::int16() {
+    switch (cpu.r8(AH)) {
+    case 0x00:
+    case 0x10:
+        if (bios_keys.empty()) {
+            cpu.set_r16(Cpu386::EAX, 0x0000);
+        } else {
+            cpu.set_r16(Cpu386::EAX, bios_keys.front());
+            bios_keys.pop_front();
+        }
+        break;
+    case 0x01:
+    case 0x11:
+        cpu.set_flag(Cpu386::ZF, bios_keys.empty());
+        if (!bios_keys.empty())
+            cpu.set_r16(Cpu386::EAX, bios_keys.front());
+        break;
+    case 0x02:
+    case 0x12:
+        cpu.set_r8(AL, 0x00);  // no shift or lock key down
+        break;
+    default:
+        break;
+    }
+}

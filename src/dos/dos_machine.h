@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cpu/cpu386.h"
+#include "video/vga_adapter.h"
+
+// A guest file held open under a DOS handle. The stream is owned and closed with the entry.
+struct OpenFile {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> stream;
+    std::string host_path;
+};
+
+struct EmsHandle {
+    bool allocated = false;
+    std::vector<u8> pages;  // a whole number of 16 KiB pages
+};
+
+struct MouseEvent {
+    i32 x = 0;
+    i32 y = 0;
+    u16 buttons = 0;
+    u16 condition = 0;  // bit 0 moved, 1 left down, 2 left up, 3 right down, 4 right up
+};
+
+// The PC around the processor: BIOS and DOS services, mouse driver, expanded memory and the
+// keyboard controller, served natively from host code through the processor's three hooks.
+//
+// Where the services live:
+//   dispatch.cpp        on_interrupt: the table of served vectors
+//   ports.cpp           on_port_in, on_port_out: the I/O port tables
+//   boot.cpp            boot: vector table, BIOS data area, font, EMS signature
+//   bios_font.cpp       the 8x8 glyphs at F000:FA6E
+//   loader.cpp          load_executable: MZ images, PSP, relocations
+//   guest_memory.cpp    guest strings and blocks with segment-offset wrap
+//   host_names.h/.cpp   DOS name rules and UTF-8 host paths
+//   paths.cpp           resolve_path: guest names onto the data folder
+//   dos_files.cpp       typed DOS services: files, FindFirst/FindNext, arena, terminate
+//   int21.cpp           INT 20h and the INT 21h adapter, a table keyed by AH
+//   bios_keyboard.cpp   key queues, default 08h/09h, INT 16h
+//   bios_video.cpp      INT 10h, INT 1Ah
+//   mouse.cpp           INT 33h, host events, callback delivery
+//   ems.cpp             INT 67h over 512 host-held pages
+class DosMachine {
+public:
+    // The DOS memory arena handed out by AH=48h: segments 8000h up to, not including, 9F00h.
+    static constexpr u16 arena_end_segment = 0x9F00;
+
+    DosMachine(Cpu386& cpu, VgaAdapter& vga);
+    DosMachine(const DosMachine&) = delete;
+    DosMachine& operator=(const DosMachine&) = delete;
+
+    // State, in the order the services were specified.
+    std::map<std::string, std::string> remap;
+    Cpu386& cpu;
+    VgaAdapter& vga;
+    std::string data_folder;
+    bool trace = false;
+    std::unordered_map<u16, OpenFile> open_files;
+    u16 next_handle = 5;
+    u16 next_segment = 0x8000;
+    u16 dta_segment = 0x0800;
+    u16 dta_offset = 0x0080;
+    std::vector<std::string> find_matches;
+    std::size_t find_index = 0;
+    std::unordered_map<u16, EmsHandle> ems_handles;
+    u16 next_ems_handle = 1;
+    i32 frame_handle[4] = {-1, -1, -1, -1};
+    i32 frame_page[4] = {-1, -1, -1, -1};
+    i32 mouse_x = 0;
+    i32 mouse_y = 0;
+    u16 mouse_buttons = 0;
+    u16 x_min = 0;
+    u16 x_max = 639;
+    u16 y_min = 0;
+    u16 y_max = 399;
+    u16 callback_mask = 0;
+    u16 callback_segment = 0;
+    u16 callback_offset = 0;
+    bool in_callback = false;
+    std::deque<MouseEvent> mouse_events;
+    std::deque<u8> scan_codes;
+    u8 last_scan_code = 0;
+    std::deque<u16> bios_keys;
+    u8 dsp_data = 0xAA;
+
+    // Processor hooks.
+    bool on_interrupt(u8 vector);
+    u16 on_port_in(u16 port, int size);
+    void on_port_out(u16 port, u16 value, int size);
+    // Points the processor's three hooks at this machine.
+    void bind();
+
+    // Boot and loading.
+    bool boot(const std::string& game_folder, bool trace_switch);
+    bool load_executable(const std::string& guest_name, u16 load_segment, u16 psp_segment);
+
+    // Guest names onto host paths inside data_folder; empty for a name that would leave it.
+    std::string resolve_path(const std::string& guest_name) const;
+
+    // DOS services, typed: none of them reads or writes guest registers.
+    std::optional<u16> create_file(const std::string& guest_name);
+    std::optional<u16> open_file(const std::string& guest_name, u8 access);  // access = AL & 3
+    void close_file(u16 handle);
+    std::optional<std::size_t> read_file(u16 handle, std::span<u8> buffer);
+    std::optional<std::size_t> write_file(u16 handle, std::span<const u8> data);
+    std::optional<u32> seek_file(u16 handle, i32 offset, u8 origin);
+    bool find_first(const std::string& pattern, u16 attributes);
+    bool find_next();
+    std::optional<u16> allocate_memory(u16 paragraphs);
+    void terminate(u8 code);
+
+    // Keyboard.
+    void key_event(u8 scan_code, u16 key_word, bool pressed);
+    bool scancode_pending() const { return !scan_codes.empty(); }
+    u8 take_scan_code();
+
+    // Mouse.
+    void mouse_event(int x, int y, u16 buttons);
+    void deliver_mouse_callback();
+    void reset_mouse();
+    u16 guest_mouse_x() const;  // mouse_x mapped into x_min..x_max
+    u16 guest_mouse_y() const;
+
+    // Expanded memory, typed: each returns the EMS status code for AH.
+    u16 ems_free_pages() const;
+    u8 ems_allocate(u16 pages, u16& handle);
+    u8 ems_map(u8 physical_page, u16 logical_page, u16 handle);
+    u8 ems_deallocate(u16 handle);
+    u8 ems_reallocate(u16 handle, u16 pages);
+    void ems_save_window(int physical_page);
+
+    // Guest memory with the offset wrapping inside its segment.
+    std::string read_guest_string(u16 segment, u16 offset, std::size_t max_bytes, char terminator);
+    void read_guest_block(u16 segment, u16 offset, std::span<u8> out);
+    void write_guest_block(u16 segment, u16 offset, std::span<const u8> data);
+
+private:
+    // Interrupt adapters: each reads the guest registers, calls a typed service, writes back.
+    void timer_interrupt();
+    void keyboard_interrupt();
+    void int10();
+    void int16();
+    void int1a();
+    void int20();
+    void int21();
+    void int2f();
+    void int33();
+    void int67();
+};

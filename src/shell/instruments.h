@@ -1,0 +1,32 @@
+#pragma once
+
+// The debug and test instruments the main loop and the shutdown call: IP trace, watch summary,
+// test clicks, frame dumps and the headless status line. Every message goes to standard error.
+
+#include <span>
+#include <vector>
+
+#include "cpu/cpu386.h"
+#include "shell/run_settings.h"
+
+class DosMachine;
+class VgaAdapter;
+
+// Prints the register and DS:DI lines once for each trace address equal to CS*16+IP.
+void trace_instruction(const Cpu386& cpu, std::span<const u32> trace_ips, int frame_index);
+
+// Feeds the move, press and release of each test click due at this frame to the mouse driver.
+void inject_test_clicks(DosMachine& machine, std::span<const TestClick> clicks, int frame_index);
+
+// Pixels whose red, green and blue are not all zero.
+int count_non_black(std::span<const u32> framebuffer);
+
+void print_headless_status(const Cpu386& cpu, const VgaAdapter& vga, std::span<const u32> framebuffer,
+                           int frame_index);
+
+// Writes dump_dir/fNNNNNN.bmp when dump_every divides the frame index; failures are not reported.
+void dump_periodic_frame(const VgaAdapter& vga, const RunSettings& settings, int frame_index);
+
+void print_watch_summary(const Cpu386& cpu);
+
+void dump_final_frame(const VgaAdapter& vga, const std::string& path, int frames_run);

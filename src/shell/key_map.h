@@ -1,0 +1,17 @@
+#pragma once
+
+#include <SDL3/SDL_keycode.h>
+
+#include <optional>
+
+#include "cpu/cpu386.h"
+
+// What a PC keyboard sends for a host key: the set-1 scan code and the BIOS key word
+// (scan code high, character low) that goes with a press.
+struct PcKey {
+    u8 scan_code;
+    u16 bios_word;
+};
+
+// Keys the game does not use (F11, Delete, punctuation, keypad digits, ...) have no entry.
+std::optional<PcKey> pc_key(SDL_Keycode key);

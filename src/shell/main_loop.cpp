@@ -1,0 +1,128 @@
+#include "shell/main_loop.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "dos/dos_machine.h"
+#include "shell/instruments.h"
+#include "shell/presenter.h"
+#include "video/vga_adapter.h"
+
+namespace {
+
+long long now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+MainLoop::MainLoop(Cpu386& cpu_, VgaAdapter& vga_, DosMachine& machine_, const RunSettings& settings_,
+                   std::span<u32> framebuffer_)
+    : use_fast_timer(settings_.use_fast_timer()), cpu(cpu_), vga(vga_), machine(machine_), settings(settings_),
+      framebuffer(framebuffer_) {}
+
+void MainLoop::run_headless() {
+    if (cpu.halted)
+        return;
+    while (true) {
+        inject_test_clicks(machine, settings.test_clicks, frame_index);
+        run_emulated_frame();
+        if (frame_index % 100 == 0 || frame_index == settings.headless_frames - 1)
+            print_headless_status(cpu, vga, framebuffer, frame_index);
+        ++frame_index;
+        if (frame_index >= settings.headless_frames || cpu.halted)
+            return;
+    }
+}
+
+void MainLoop::run_windowed(Presenter& presenter) {
+    if (cpu.halted)
+        return;
+    long long frame_start = now_ns();
+    while (true) {
+        running = true;
+        presenter.poll_events(*this);
+        for (int i = 0; i < keyboard_interrupts_per_frame && machine.scancode_pending() && cpu.flag(Cpu386::IF); ++i)
+            cpu.interrupt(0x09);
+        if (SDL_CursorVisible())
+            SDL_HideCursor();
+        run_emulated_frame();
+        presenter.present(framebuffer);
+        const long long elapsed = now_ns() - frame_start;
+        if (elapsed < frame_period_ns)
+            SDL_Delay(static_cast<Uint32>((frame_period_ns - elapsed) / 1000000));
+        ++frame_index;
+        if (!running || cpu.halted)
+            return;
+        frame_start = now_ns();
+    }
+}
+
+void MainLoop::run_emulated_frame() {
+    machine.deliver_mouse_callback();
+    vga.begin_frame();
+    run_instructions();
+    timer_tick();
+    vga.compose_frame(framebuffer.data());
+    dump_periodic_frame(vga, settings, frame_index);
+}
+
+// The per-instruction rules, applied to batches: Cpu386::run stops right after an instruction
+// that polled 03DAh or read the tick word, so only a batch's last instruction can need them.
+void MainLoop::run_instructions() {
+    int steps = 0;
+    int status_polls = 0;
+    int tick_polls = 0;
+    bool retrace_raised = false;
+    const bool tracing = !settings.trace_ips.empty();
+    while (!cpu.halted) {
+        cpu.status_polled = false;
+        cpu.tick_word_read = false;
+        u32 limit = static_cast<u32>(frame_budget - steps);
+        if (!retrace_raised)
+            limit = std::min<u32>(limit, static_cast<u32>(forced_retrace_step + 1 - steps));
+        if (tracing) {
+            limit = 1;
+            trace_instruction(cpu, settings.trace_ips, frame_index);
+        }
+        const u32 executed = cpu.run(limit);
+        if (executed == 0)
+            return;
+        const int last = steps + static_cast<int>(executed) - 1;  // steps before the batch's last instruction
+        if (cpu.status_polled) {
+            ++status_polls;
+            if (retrace_raised) {
+                if (!vga.retrace_pending && status_polls > polls_to_end_frame)
+                    return;
+            } else if (status_polls > polls_to_signal) {
+                vga.signal_retrace();
+                retrace_raised = true;
+            }
+        }
+        if (use_fast_timer && cpu.tick_word_read && ++tick_polls % tick_reads_per_tick == 0)
+            cpu.interrupt(0x08);
+        if (!retrace_raised && last == forced_retrace_step) {
+            vga.signal_retrace();
+            retrace_raised = true;
+        }
+        steps = last + 1;
+        if (steps == frame_budget || (executed < limit && !cpu.status_polled && !cpu.tick_word_read))
+            return;
+    }
+}
+
+void MainLoop::timer_tick() {
+    if (use_fast_timer) {
+        if (frame_index % 3 == 0 && !cpu.halted)
+            cpu.interrupt(0x08);
+        return;
+    }
+    tick_accumulator += ticks_per_frame;
+    if (tick_accumulator >= 1.0 && !cpu.halted) {
+        tick_accumulator -= 1.0;
+        cpu.interrupt(0x08);
+    }
+}

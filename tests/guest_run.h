@@ -1,0 +1,80 @@
+#pragma once
+
+// Runs the real program on a guest executable, the way a player or a script does, and captures
+// what it prints. Guest programs are assembled from tests/guest/*.asm by the build.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard output and standard error, interleaved
+
+    std::vector<std::string> lines_starting(const std::string& prefix) const {
+        std::vector<std::string> found;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+    // The text of each "[DOS stdout] ..." line the guest printed with INT 21h AH=09h.
+    std::vector<std::string> guest_lines() const {
+        std::vector<std::string> text;
+        for (const std::string& line : lines_starting("[DOS stdout] "))
+            text.push_back(line.substr(13));
+        return text;
+    }
+};
+
+inline std::string shell_quote(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs the program with the arguments; the environment prefix (for example "DISPLAY=:5 ") may be empty.
+inline RunResult run_quorvex(const std::vector<std::string>& args, const std::string& environment = "") {
+    std::string command = environment + shell_quote(QUORVEX_BINARY);
+    for (const std::string& arg : args)
+        command += " " + shell_quote(arg);
+    command += " 2>&1";
+    RunResult result;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.output.append(buffer, n);
+    const int wait_status = pclose(pipe);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return result;
+}
+
+inline std::filesystem::path guest_program(const std::string& name) {
+    return std::filesystem::path(QUORVEX_GUEST_DIR) / (name + ".exe");
+}
+
+// A temporary game folder holding a guest executable as its QRXSYS.EXE.
+class GameFolder : public TempFolder {
+public:
+    explicit GameFolder(const std::filesystem::path& executable) : TempFolder("quorvex-game-") {
+        std::filesystem::copy_file(executable, *this / "QRXSYS.EXE");
+    }
+
+    // Runs the program headless for the frames, with the extra arguments.
+    RunResult run(int frames, std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args = {"--data-dir", path().string(), "--headless-test", std::to_string(frames)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_quorvex(args);
+    }
+};
