@@ -24,7 +24,8 @@ protected:
     std::filesystem::path folder = fresh_folder();
     VgaAdapter vga;
     Cpu386 cpu{vga};
-    DosMachine machine{cpu, vga};
+    AudioEngine audio;
+    DosMachine machine{cpu, vga, audio};
 
     DosTest() {
         const std::u8string text = (folder / "").u8string();

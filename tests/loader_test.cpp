@@ -44,7 +44,8 @@ protected:
     TempFolder game{"quorvex-loader-"};
     VgaAdapter vga;
     Cpu386 cpu{vga};
-    DosMachine machine{cpu, vga};
+    AudioEngine audio;
+    DosMachine machine{cpu, vga, audio};
 
     void install(const std::vector<u8>& bytes, const std::string& name = "QRXSYS.EXE") {
         std::ofstream(game / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

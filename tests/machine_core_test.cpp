@@ -117,9 +117,10 @@ TEST(MachineLifetime, DestroyingTheMachineClosesItsFiles) {
     const TempFolder game;
     VgaAdapter vga;
     Cpu386 cpu{vga};
+    AudioEngine audio;
     const std::size_t before = open_descriptors();
     {
-        DosMachine machine{cpu, vga};
+        DosMachine machine{cpu, vga, audio};
         machine.data_folder = (game.path() / "").string();
         for (const char* name : {"A.SAV", "B.SAV", "C.SAV"})
             ASSERT_TRUE(machine.create_file(name));

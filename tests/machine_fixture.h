@@ -19,7 +19,8 @@ protected:
 
     VgaAdapter vga;
     Cpu386 cpu{vga};
-    DosMachine machine{cpu, vga};
+    AudioEngine audio;
+    DosMachine machine{cpu, vga, audio};
 
     MachineTest() {
         machine.bind();

@@ -36,6 +36,9 @@ bool DosMachine::on_interrupt(u8 vector) {
         {0x2F, &DosMachine::int2f, false},
         {0x33, &DosMachine::int33, false},
         {0x67, &DosMachine::int67, false},
+        {0x8B, &DosMachine::int8b, false},
+        {0xB8, &DosMachine::intb8, false},
+        {0xB9, &DosMachine::intb9, false},
     };
     for (const Vector& v : served) {
         if (v.number != vector)
@@ -45,6 +48,7 @@ bool DosMachine::on_interrupt(u8 vector) {
         (this->*v.service)();
         return true;
     }
+    trace_game_interrupt(vector);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
 #include "video/vga_adapter.h"
 
@@ -52,12 +53,13 @@ struct MouseEvent {
 //   bios_video.cpp      INT 10h, INT 1Ah
 //   mouse.cpp           INT 33h, host events, callback delivery
 //   ems.cpp             INT 67h over 512 host-held pages
+//   game_services.cpp   the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
 class DosMachine {
 public:
     // The DOS memory arena handed out by AH=48h: segments 8000h up to, not including, 9F00h.
     static constexpr u16 arena_end_segment = 0x9F00;
 
-    DosMachine(Cpu386& cpu, VgaAdapter& vga);
+    DosMachine(Cpu386& cpu, VgaAdapter& vga, AudioEngine& audio);
     DosMachine(const DosMachine&) = delete;
     DosMachine& operator=(const DosMachine&) = delete;
 
@@ -65,6 +67,7 @@ public:
     std::map<std::string, std::string> remap;
     Cpu386& cpu;
     VgaAdapter& vga;
+    AudioEngine& audio;
     std::string data_folder;
     bool trace = false;
     std::unordered_map<u16, OpenFile> open_files;
@@ -158,4 +161,9 @@ private:
     void int2f();
     void int33();
     void int67();
+    void int8b();
+    void intb8();
+    void intb9();
+    void music_interrupt(u8 vector);
+    void trace_game_interrupt(u8 vector);
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
 #include "dos/dos_machine.h"
 #include "shell/instruments.h"
@@ -26,10 +27,14 @@ int main(int argc, char* argv[]) {
     auto cpu = std::make_unique<Cpu386>(*vga);
     cpu->watch_lo = settings.watch_lo;
     cpu->watch_hi = settings.watch_hi;
-    auto machine = std::make_unique<DosMachine>(*cpu, *vga);
+    auto audio = std::make_unique<AudioEngine>();
+    auto machine = std::make_unique<DosMachine>(*cpu, *vga, *audio);
     for (const auto& [from, to] : settings.remaps)
         machine->remap[from] = to;
     machine->bind();
+
+    if (!audio->open(settings.headless()))
+        std::fprintf(stderr, "[Main] Warning: audio initialization failed, continuing muted.\n");
 
     if (!machine->boot(settings.data_dir, settings.trace_overlays)) {
         std::fprintf(stderr, "[Main] Failed to boot QRXSYS.EXE from '%s'\n", settings.data_dir.c_str());
@@ -50,6 +55,8 @@ int main(int argc, char* argv[]) {
         }
         print_watch_summary(*cpu);
         dump_final_frame(*vga, settings.dump_frame_path, loop.frame_index);
+        // The stream goes before SDL shuts down: SDL_Quit destroys every audio stream itself.
+        audio->close();
     }
     return cpu->faulted ? 2 : 0;
 }

@@ -1,0 +1,75 @@
+#include "audio/audio_engine.h"
+
+#include <SDL3/SDL_init.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "dos/host_names.h"
+
+namespace fs = std::filesystem;
+
+AudioEngine::~AudioEngine() { close(); }
+
+bool AudioEngine::open(bool headless) {
+    if (headless)
+        return true;
+    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+        std::fprintf(stderr, "[Audio] SDL_INIT_AUDIO failed: %s\n", SDL_GetError());
+        return false;
+    }
+    const SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, sample_rate_hz};
+    stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, audio_callback, this);
+    if (!stream) {
+        std::fprintf(stderr, "[Audio] SDL_OpenAudioDeviceStream failed: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_ResumeAudioStreamDevice(stream);
+    return true;
+}
+
+void AudioEngine::close() {
+    if (stream) {
+        SDL_DestroyAudioStream(stream);
+        stream = nullptr;
+    }
+}
+
+void SDLCALL audio_callback(void* engine, SDL_AudioStream* stream, int additional_amount, int) {
+    if (additional_amount < AudioEngine::bytes_per_frame)
+        return;
+    const int frames = additional_amount / AudioEngine::bytes_per_frame;
+    std::vector<i16> buffer(static_cast<std::size_t>(frames) * 2);
+    static_cast<AudioEngine*>(engine)->mix(buffer.data(), frames);
+    SDL_PutAudioStreamData(stream, buffer.data(), frames * AudioEngine::bytes_per_frame);
+}
+
+std::string AudioEngine::find_file(const std::string& name) const {
+    const fs::path folder = host_path(data_folder);
+    const fs::path exact = folder / host_path(name);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(exact, error)))
+        return utf8_text(exact);
+
+    // The game asks in upper case; the copy on the host may have been stored in any case.
+    const std::string wanted = lower_case(name);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (lower_case(utf8_text(it->path().filename())) == wanted)
+            return utf8_text(it->path());
+    }
+    return {};
+}
+
+bool AudioEngine::read_whole_file(const std::string& path, std::vector<u8>& bytes) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_host_file(path, "rb"), std::fclose);
+    if (!file)
+        return false;
+    bytes.clear();
+    u8 chunk[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    return !std::ferror(file.get());
+}

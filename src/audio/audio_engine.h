@@ -1,0 +1,114 @@
+#pragma once
+
+#include <SDL3/SDL_audio.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using i16 = std::int16_t;
+using i32 = std::int32_t;
+
+// One music tone generator: a carrier sine phase-modulated by a sine at twice its frequency,
+// fed by the event stream at `pos`.
+struct Voice {
+    bool active = false;
+    u16 start = 0;
+    u16 loop = 0;
+    u16 pos = 0;  // wraps at 65,536 like the file's offsets
+    double wait = 0.0;  // ticks until the next event is read
+    double carrier_phase = 0.0;  // cycles, 0 <= x < 1
+    double modulator_phase = 0.0;
+    double freq = 0.0;  // Hz
+    double env = 0.0;
+    double volume = 0.5;
+    bool sounding = false;
+
+    // Notes outside 20 Hz .. 12 kHz stay silent and their oscillators stand still.
+    bool audible() const { return sounding && freq > 20.0 && freq < 12000.0; }
+    // This frame's sample; advances the oscillators and the envelope.
+    double render();
+};
+
+// A decoded voice recording, played once at its own rate.
+struct VoiceClip {
+    std::vector<i16> samples;
+    u32 rate = 8000;  // Hz
+    double pos = 0.0;  // in samples
+    bool active = false;
+
+    bool finished() const { return !active || pos >= static_cast<double>(samples.size()); }
+    // This frame's contribution to the mix; steps `pos` by the nearest-lower-sample rule.
+    double render();
+};
+
+// All sound of the run: the music sequencer with its ten tone voices and the voice clips, mixed
+// into 16-bit stereo at 44,100 Hz for the host stream. The machine calls play_music, stop_music
+// and play_voice on the main thread; SDL's audio thread calls audio_callback, which mixes.
+//
+// Where things live:
+//   audio_engine.cpp   open, close, the stream callback, find_file, whole-file reads
+//   mixer.cpp          mix: voices and clips summed, truncated and clamped
+//   music.cpp          song codes, play_music, stop_music
+//   sequencer.cpp      step_voice: the FMU event interpreter
+//   tone.cpp           Voice::render, the two-operator tone generator
+//   voice_clips.cpp    play_voice, load_voc, VoiceClip::render
+class AudioEngine {
+public:
+    static constexpr int sample_rate_hz = 44100;
+    static constexpr int voice_count = 10;
+    static constexpr std::size_t max_clips = 9;
+    static constexpr int bytes_per_frame = 4;  // two channels of 16 bits
+
+    AudioEngine() = default;
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    // Headless runs touch no host audio. False, with a message, when the host has no audio.
+    bool open(bool headless);
+    void close();
+
+    void play_music(u8 song_code);
+    void stop_music();
+    void play_voice(int clip_number);
+
+    // The host path of `name` in data_folder, matched exactly, else ignoring ASCII case; or empty.
+    std::string find_file(const std::string& name) const;
+
+    // Fills `frames` stereo frames (2 × frames samples), holding `lock` for the whole buffer.
+    void mix(i16* buffer, int frames);
+
+    // Runs voice's events until a note or rest sets its wait. Called with `lock` held.
+    void step_voice(Voice& voice);
+
+    // Decodes a Creative Voice File into clip; true when it holds samples to play.
+    static bool load_voc(const std::string& path, VoiceClip& clip);
+
+    static double ticks_per_sample_at(double tempo_bpm);
+
+    std::string data_folder;
+    SDL_AudioStream* stream = nullptr;
+
+    // Everything below is shared with the audio thread and guarded by `lock`.
+    std::mutex lock;
+    std::vector<u8> music;  // the whole current FMU file
+    std::array<Voice, voice_count> voices{};
+    double tempo = 120.0;  // beats per minute
+    double ticks_per_sample = 0.0;
+    bool music_playing = false;
+    std::deque<VoiceClip> clips;  // oldest first
+
+private:
+    // The whole file, or false when it cannot be opened and read.
+    static bool read_whole_file(const std::string& path, std::vector<u8>& bytes);
+};
+
+// SDL's stream callback: supplies what the stream asks for, rounded down to whole frames.
+void SDLCALL audio_callback(void* engine, SDL_AudioStream* stream, int additional_amount, int total_amount);
