@@ -35,7 +35,7 @@ int best_period(const std::vector<std::int16_t>& s, std::size_t from, std::size_
     for (int lag = min_lag; lag <= max_lag; ++lag) {
         double score = 0;
         for (std::size_t i = from; i < from + length; ++i)
-            score += double{s[i]} * s[i + static_cast<std::size_t>(lag)];
+            score += static_cast<double>(s[i]) * s[i + static_cast<std::size_t>(lag)];
         if (score > best_score) {
             best_score = score;
             best = lag;
@@ -59,7 +59,7 @@ TEST(AudioOutput, TuneAndVoiceClipReachTheAudioDevice) {
     const std::filesystem::path raw = game / "out.raw";
 
     const RunResult r = run_quorvex({"--data-dir", game.path().string(), "--scale", "1"},
-                                    "DISPLAY=" + x.display() + " SDL_AUDIO_DRIVER=disk SDL_AUDIO_DISK_OUTPUT_FILE=" +
+                                    windowed_environment(x.display()) + "SDL_AUDIO_DRIVER=disk SDL_AUDIO_DISK_OUTPUT_FILE=" +
                                         shell_quote(raw.string()) + " ");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<std::int16_t> left = left_channel(raw);

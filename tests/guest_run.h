@@ -64,6 +64,12 @@ inline std::filesystem::path guest_program(const std::string& name) {
     return std::filesystem::path(QUORVEX_GUEST_DIR) / (name + ".exe");
 }
 
+// The environment of a windowed run on an X display. In a sanitizer build, leak checking stays
+// with the headless runs: the system's D-Bus library, which SDL loads for a window, leaks at exit.
+inline std::string windowed_environment(const std::string& display) {
+    return "DISPLAY=" + display + " ASAN_OPTIONS=detect_leaks=0 ";
+}
+
 // A temporary game folder holding a guest executable as its QRXSYS.EXE.
 class GameFolder : public TempFolder {
 public:

@@ -2,8 +2,6 @@
 
 namespace {
 
-enum : int { AL = 0, AH = 4 };  // encodings of the 8-bit register views
-
 // The tick count lives at 0040:0050. The machine's own increment goes straight to memory: only
 // the guest's reads may mark the word as polled for the main loop's timing.
 constexpr u32 tick_word = 0x450;

@@ -6,8 +6,6 @@
 
 namespace {
 
-enum : int { AL = 0, CL = 1, BL = 3, AH = 4, CH = 5, DH = 6, BH = 7 };  // 8-bit register views
-
 constexpr u32 video_mode_byte = 0x449;
 constexpr u32 tick_word = 0x450;
 constexpr u8 text_columns = 80;

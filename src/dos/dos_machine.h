@@ -14,6 +14,9 @@
 #include "cpu/cpu386.h"
 #include "video/vga_adapter.h"
 
+// The 8-bit register views by their encodings, for the services that take AH, AL and the like.
+enum Reg8 : int { AL, CL, DL, BL, AH, CH, DH, BH };
+
 // A guest file held open under a DOS handle. The stream is owned and closed with the entry.
 struct OpenFile {
     struct Closer {

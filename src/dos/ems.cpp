@@ -4,8 +4,6 @@
 
 namespace {
 
-enum : int { AL = 0, AH = 4 };  // encodings of the 8-bit register views
-
 constexpr std::size_t page_bytes = 0x4000;
 constexpr u16 total_pages = 512;
 constexpr u16 frame_segment = 0xD000;

@@ -27,8 +27,8 @@ void DosMachine::intb8() { music_interrupt(0xB8); }
 void DosMachine::intb9() { music_interrupt(0xB9); }
 
 void DosMachine::music_interrupt(u8 vector) {
-    const u8 command = cpu.r8(4);  // AH
-    const u8 argument = cpu.r8(0);  // AL
+    const u8 command = cpu.r8(AH);
+    const u8 argument = cpu.r8(AL);
     if (trace)
         std::fprintf(stderr, "[AUDIO] INT %02Xh AH=0x%02X AL=0x%02X\n", vector, command, argument);
     if (command == music_play)

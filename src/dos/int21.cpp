@@ -4,7 +4,6 @@
 
 namespace {
 
-
 constexpr std::size_t name_max_bytes = 260;
 constexpr std::size_t display_max_bytes = 512;
 
@@ -20,7 +19,6 @@ enum DosError : u16 {
     no_more_files = 0x12,
 };
 
-enum : int { AL = 0, AH = 4 };  // encodings of the 8-bit register views
 
 u16 bx(const DosMachine& m) { return m.cpu.r16(Cpu386::EBX); }
 u16 cx(const DosMachine& m) { return m.cpu.r16(Cpu386::ECX); }
