@@ -19,6 +19,17 @@ echo "$line"
 seconds=$(echo "$line" | awk '{print $4}')
 awk -v s="$seconds" 'BEGIN { printf "elements per second: %.1f million\n", 98304000 / s / 1e6 }'
 
+echo "== VGA write path: planar drawing through the window, headless, 1,000 frames of 120,000 instructions"
+begin=$(date +%s%N)
+"$root/build/quorvex" --data-dir "$bench/planar_draw" --headless-test 1000 2>&1 | tail -n 2
+end=$(date +%s%N)
+awk -v ns=$((end - begin)) 'BEGIN { printf "instructions per second: %.1f million\n", 120000000 / (ns / 1e9) / 1e6 }'
+
+echo "== Frame composition"
+"$bench/quorvex_compose_bench"
+echo "== Mixer, ten sounding voices"
+"$bench/quorvex_mixer_bench" 2>/dev/null
+
 callgrind_host_instructions() {
   local log
   log=$(mktemp)
