@@ -24,7 +24,7 @@ protected:
     u8 map(int physical, u16 logical, u16 handle) { return ems(0x44, static_cast<u8>(physical), logical, handle); }
 };
 
-// One session against the manager: each step states AH and, where it matters, BX and DX; every
+// One conversation with the manager: each step states AH and, where it matters, BX and DX; every
 // register not named must come back as it went in (AL included, also on failure).
 TEST_F(EmsTest, HandleBookkeepingSession) {
     struct Step {

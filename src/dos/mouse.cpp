@@ -223,7 +223,7 @@ void DosMachine::deliver_mouse_callback() {
     saved.restore(cpu);
 }
 
-// The ranges survive: they belong to the game's set-up, not to the session.
+// The ranges survive: they belong to the game's set-up, not to one boot.
 void DosMachine::reset_mouse() {
     mouse_x = 0;
     mouse_y = 0;
