@@ -1,7 +1,7 @@
+// The decimal adjustments; the flag arithmetic itself is inline in alu.h.
+
 #include "cpu/alu.h"
-
 #include "cpu/operands.h"
-
 
 // Decimal adjustments work on AL and AH; the upper half of EAX never changes.
 void Cpu386::daa() {

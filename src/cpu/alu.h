@@ -147,8 +147,8 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     const auto msb = [](u32 x) { return (x & Size::sign) != 0; };
     const auto bit = [](u32 x, u32 i) { return ((x >> i) & 1) != 0; };
     u32 r = v;
-    bool cf = carry() != 0;
-    bool of = overflow();
+    bool cf = false;
+    bool of = false;
     bool szp = false;
     switch (op & 7) {
     case SHIFT_ROL: {
@@ -169,6 +169,7 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     }
     case SHIFT_RCL: {
         const u32 steps = c % (n + 1);
+        cf = carry() != 0;
         for (u32 i = 0; i < steps; ++i) {
             const bool out = msb(r);
             r = ((r << 1) | (cf ? 1 : 0)) & Size::mask;
@@ -179,6 +180,8 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     }
     case SHIFT_RCR: {
         const u32 steps = c % (n + 1);
+        cf = carry() != 0;
+        of = overflow();
         const bool of_single = msb(v) != cf;
         for (u32 i = 0; i < steps; ++i) {
             const bool out = bit(r, 0);
@@ -201,8 +204,7 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     case SHIFT_SHR:
         r = c < n ? v >> c : 0;
         cf = c <= n ? bit(v, c - 1) : false;
-        if (c == 1)
-            of = msb(v);
+        of = c == 1 ? msb(v) : overflow();
         szp = true;
         break;
     case SHIFT_SAR:

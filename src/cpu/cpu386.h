@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 
 #include "cpu/video_window.h"
@@ -23,22 +22,23 @@ struct ModRm {
     u16 segment = 0;
     u16 offset = 0;
 
-    u32 linear() const { return (u32{segment} * 16 + offset) & 0xFFFFF; }
+    [[gnu::always_inline]] u32 linear() const { return (u32{segment} * 16 + offset) & 0xFFFFF; }
 };
 
 // The 386 in real mode over a 1 MiB guest address space. One object holds the registers, the
 // memory bus and the three hooks through which the machine serves interrupts and ports.
 //
-// Where the instruction families live:
-//   memory_bus.h/.cpp   accessors, video window routing, watch range, stack and fetch
+// Where the instruction families live (a header holds the inline part the batch loop runs most):
+//   memory_bus.h/.cpp   accessors, routing by page (video window, tick word, watch), stack, fetch
 //   operands.h/.cpp     register views, ModR/M and SIB decoding, operand access
-//   alu.h, alu.cpp      flag arithmetic: set_szp, alu, inc/dec, shifts, conditions, decimal adjusts
-//   execute.cpp         step, prefixes and the one-byte opcode map
-//   transfers.cpp       stack frames, far pointers, calls, returns, jumps and loops
-//   interrupts.cpp      reset, interrupt delivery, IRET, unimplemented-opcode report
+//   alu.h, alu.cpp      flag arithmetic and pending flags: alu, inc/dec, shifts, conditions,
+//                       decimal adjusts
+//   execute.cpp         run and step, prefixes and the one-byte opcode map
+//   transfers.h/.cpp    stack frames, far pointers, calls, returns, jumps and loops
+//   interrupts.cpp      reset, interrupt delivery and the hooks, IRET, unimplemented-opcode report
 //   io.cpp              IN, OUT, INS, OUTS
-//   groups.cpp          opcode groups 1-5, multiply and divide
-//   two_byte.cpp        the 0Fh opcodes
+//   groups.h/.cpp       opcode groups 1-5, multiply and divide
+//   two_byte.h/.cpp     the 0Fh opcodes
 //   strings.cpp         MOVS, CMPS, STOS, LODS, SCAS with their repeat prefixes
 class Cpu386 {
 public:
@@ -68,15 +68,19 @@ public:
     // Register file.
     u32 gpr[8] = {};
     u16 sreg[6] = {};
-    u16 ip = 0;
+    // IP is 16 bits wide; it is held in a full word because the interpreter stores it after every
+    // fetch and reloads it for the next, which a 16-bit store makes far slower on current hosts.
+    u32 ip = 0;
     u32 flags = 0x0202;
 
-    // The partial registers are stored in place, as on a little-endian host they lie in memory.
     u16 r16(int i) const { return static_cast<u16>(gpr[i & 7]); }
-    void set_r16(int i, u16 v) { std::memcpy(&gpr[i & 7], &v, 2); }
+    void set_r16(int i, u16 v) { gpr[i & 7] = (gpr[i & 7] & 0xFFFF0000u) | v; }
     // 8-bit encodings 0-3 are AL, CL, DL, BL; 4-7 are AH, CH, DH, BH.
     u8 r8(int i) const { return static_cast<u8>(gpr[i & 3] >> ((i & 4) << 1)); }
-    void set_r8(int i, u8 v) { std::memcpy(reinterpret_cast<u8*>(&gpr[i & 3]) + ((i >> 2) & 1), &v, 1); }
+    void set_r8(int i, u8 v) {
+        const int shift = (i & 4) << 1;
+        gpr[i & 3] = (gpr[i & 3] & ~(0xFFu << shift)) | (u32{v} << shift);
+    }
     u32 read_reg(int index, int size) const;
     void write_reg(int index, int size, u32 value);
     bool flag(u32 mask) const { return (current_flags() & mask) != 0; }
@@ -140,14 +144,10 @@ public:
     void deliver_interrupt(u8 vector);
     void report_unimplemented(const char* what);
 
-    // Operands (operands.h). The runtime-sized forms are for callers outside the decoder.
+    // Operands (operands.h), for callers outside the decoder.
     ModRm decode_modrm();
     u32 read_operand(const ModRm& m, int size);
     void write_operand(const ModRm& m, int size, u32 value);
-    template <int S> u32 reg(int i) const;
-    template <int S> void set_reg(int i, u32 v);
-    template <int S> u32 operand(const ModRm& m);
-    template <int S> void set_operand(const ModRm& m, u32 v);
 
 private:
     enum ImulSource : int { imul_imm_full, imul_imm8, imul_by_reg };
@@ -186,15 +186,18 @@ private:
     u16 fetch_cs = 0;
     u32 fetch_base = 0;
     u32 fetch_end = 0;
-    // Steps run lets execute before it returns; cut to zero by anything that ends the batch.
-    u32 batch_limit = 0;
+    // The insn_count at which run returns; cut to zero by anything that ends the batch.
+    u64 batch_end = 0;
 
     void sync_bus();
     void route_pages();
     bool open_fetch_window();
     void close_fetch_window() { fetch_end = 0; }
-    void end_batch() { batch_limit = 0; }
+    void end_batch() { batch_end = 0; }
     void after_hook();
+    template <int S> u32 ram(u32 p) const;
+    template <int S> void set_ram(u32 p, u32 value);
+    template <int S> bool plain_access(u32 p, u8 route) const;
     template <int S> u32 read_mem(u32 linear);
     template <int S> void write_mem(u32 linear, u32 value);
     template <int S> void push(u32 value);
@@ -218,6 +221,11 @@ private:
     u32 pop_osz();
 
     ModRm modrm();
+    void effective_address(ModRm& m);
+    template <int S> u32 reg(int i) const;
+    template <int S> void set_reg(int i, u32 v);
+    template <int S> u32 operand(const ModRm& m);
+    template <int S> void set_operand(const ModRm& m, u32 v);
 
     // execute.cpp
     bool execute(u8 op);
@@ -294,6 +302,8 @@ private:
 
     // two_byte.cpp
     bool execute_0f();
+    void jump_near_if(bool taken);
+    void set_byte_if(bool condition_met);
     template <int S> void bit_test_reg(int kind);
     template <int S> void bit_test_imm();
     template <int S> void double_shift(bool left, bool count_in_cl);

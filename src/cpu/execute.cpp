@@ -1,11 +1,12 @@
 // The batch loop, and the one-byte opcode map with its prefixes as a table of handlers.
 
-#include <algorithm>
+#include <utility>
 
 #include "cpu/alu.h"
 #include "cpu/groups.h"
 #include "cpu/operands.h"
 #include "cpu/transfers.h"
+#include "cpu/two_byte.h"
 
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::alu_modrm(int op, bool to_reg) {
@@ -383,7 +384,7 @@ next_byte:
     case 0xD4: aam(); break;
     case 0xD5: aad(); break;
     case 0xD6: set_r8(0, flag(CF) ? 0xFF : 0x00); break;  // SALC
-    case 0xD7: set_r8(0, static_cast<u8>(read_mem<1>(linear(data_segment(), static_cast<u16>(r16(EBX) + r8(0)))))); break;  // XLAT
+    case 0xD7: set_r8(0, static_cast<u8>(read_mem<1>(linear(data_segment(), r16(EBX) + r8(0))))); break;  // XLAT
     case 0xE0: loop(op); break;
     case 0xE1: loop(op); break;
     case 0xE2: loop(op); break;
@@ -422,26 +423,27 @@ next_byte:
 }
 
 // The caller may leave status_polled or tick_word_read set; the batch then ends after one step,
-// as it would after a step that set them.
+// as it would after a step that set them. The loop counts in insn_count alone, so that nothing
+// but the processor itself stays in host registers across the opcode map.
 u32 Cpu386::run(u32 max_steps) {
-    if (halted)
+    if (halted || max_steps == 0)
         return 0;
+    ip &= 0xFFFF;  // the machine may have moved IP by hand past FFFFh
     sync_bus();
-    batch_limit = (status_polled || tick_word_read) ? std::min(max_steps, 1u) : max_steps;
-    u32 done = 0;
-    while (done < batch_limit) {
+    const u64 first = insn_count;
+    batch_end = first + ((status_polled || tick_word_read) ? 1 : max_steps);
+    bool stepped = true;
+    do {
         insn_ip = ip;  // insn_cs is kept by the fetch window
         seg_override = -1;
         opsize32 = false;
         addrsize32 = false;
         rep_mode = 0;
         ++insn_count;
-        if (!execute(fetch<1>()))
-            break;
-        ++done;
-    }
+        stepped = execute(static_cast<u8>(fetch<1>()));
+    } while (stepped && insn_count < batch_end);
     materialize_flags();
-    return done;
+    return static_cast<u32>(insn_count - first) - (stepped ? 0 : 1);
 }
 
 bool Cpu386::step() { return run(1) == 1; }

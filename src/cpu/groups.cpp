@@ -1,5 +1,5 @@
-// The opcode groups whose operation sits in the reg field of the ModR/M byte, with multiply and
-// divide.
+// Group 3 (TEST, NOT, NEG, multiply and divide) and the three-operand IMUL. The groups the batch
+// loop runs most are inline in groups.h.
 
 #include "cpu/alu.h"
 #include "cpu/operands.h"

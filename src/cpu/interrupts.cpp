@@ -1,4 +1,5 @@
-// Reset, interrupt delivery, IRET and the report of opcodes this processor does not implement.
+// Reset, interrupt delivery, the return from the machine's hooks, IRET and the report of opcodes
+// this processor does not implement.
 
 #include <cstdio>
 
@@ -71,6 +72,7 @@ void Cpu386::iret() {
 
 // A hook may have changed the watch range, CS or anything that ends a batch.
 void Cpu386::after_hook() {
+    ip &= 0xFFFF;
     sync_bus();
     if (halted || status_polled || tick_word_read)
         end_batch();

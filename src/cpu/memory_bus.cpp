@@ -36,8 +36,9 @@ bool Cpu386::open_fetch_window() {
     u32 end = fetch_base;
     while (end < fetch_base + 0x10000 && !(page_route[end >> page_shift] & route_read))
         end = (end & ~((1u << page_shift) - 1)) + (1u << page_shift);
-    end = std::min(end, fetch_base + 0x10000);
-    fetch_end = end - fetch_base > 3 ? end - fetch_base - 3 : 0;
+    // Ending below FFFFh also keeps IP from wrapping on the fast path.
+    const u32 span = std::min(end - fetch_base, 0xFFFFu);
+    fetch_end = span > 3 ? span - 3 : 0;
     return ip < fetch_end;
 }
 

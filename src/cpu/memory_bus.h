@@ -5,7 +5,12 @@
 // watch range and the last page (where a word wraps to address 0) take the out-of-line paths in
 // memory_bus.cpp, which route every access exactly.
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
+
+// Words and dwords move between guest memory and host registers as single host accesses.
+static_assert(std::endian::native == std::endian::little);
 
 // The routing table follows the watch range, which the machine may change between batches or
 // inside a hook; CS may change the same way, which invalidates the fetch window.
@@ -16,46 +21,51 @@ inline void Cpu386::sync_bus() {
         close_fetch_window();
 }
 
+// S bytes of RAM at p, as one host access.
+template <int S>
+[[gnu::always_inline]] inline u32 Cpu386::ram(u32 p) const {
+    std::conditional_t<S == 1, u8, std::conditional_t<S == 2, u16, u32>> v;
+    std::memcpy(&v, &memory[p], S);
+    return v;
+}
+
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::set_ram(u32 p, u32 value) {
+    using Word = std::conditional_t<S == 1, u8, std::conditional_t<S == 2, u16, u32>>;
+    const Word v = static_cast<Word>(value);
+    std::memcpy(&memory[p], &v, S);
+}
+
 // A word is routed as a whole by the page of its first byte; its second byte may lie on the next
-// page, which is still RAM for this access. A dword is two words, so it takes the fast path only
-// when both words start on the same page.
+// page, which is still RAM for this access. A dword is two words, so it is plain only when both
+// words start on the same page.
+template <int S>
+[[gnu::always_inline]] inline bool Cpu386::plain_access(u32 p, u8 route) const {
+    constexpr u32 page_size = 1u << page_shift;
+    return !(page_route[p >> page_shift] & route) && (S < 4 || (p & (page_size - 1)) <= page_size - 4);
+}
+
 template <int S>
 [[gnu::always_inline]] inline u32 Cpu386::read_mem(u32 linear) {
     const u32 p = linear & (memory_size - 1);
-    const bool whole_on_page = S < 4 || (p & ((1u << page_shift) - 1)) <= (1u << page_shift) - 4;
-    if ((page_route[p >> page_shift] & route_read) || !whole_on_page) [[unlikely]] {
-        if constexpr (S == 4)
-            return read_slow(p, 2) | (read_slow((p + 2) & (memory_size - 1), 2) << 16);
-        else
-            return read_slow(p, S);
-    }
-    if constexpr (S == 1) {
-        return memory[p];
-    } else {
-        std::conditional_t<S == 2, u16, u32> v;
-        std::memcpy(&v, &memory[p], S);
-        return v;
-    }
+    if (plain_access<S>(p, route_read)) [[likely]]
+        return ram<S>(p);
+    if constexpr (S == 4)
+        return read_slow(p, 2) | (read_slow((p + 2) & (memory_size - 1), 2) << 16);
+    else
+        return read_slow(p, S);
 }
 
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::write_mem(u32 linear, u32 value) {
     const u32 p = linear & (memory_size - 1);
-    const bool whole_on_page = S < 4 || (p & ((1u << page_shift) - 1)) <= (1u << page_shift) - 4;
-    if ((page_route[p >> page_shift] & route_write) || !whole_on_page) [[unlikely]] {
-        if constexpr (S == 4) {
-            write_slow(p, value & 0xFFFF, 2);
-            write_slow((p + 2) & (memory_size - 1), value >> 16, 2);
-        } else {
-            write_slow(p, value, S);
-        }
-        return;
-    }
-    if constexpr (S == 1) {
-        memory[p] = static_cast<u8>(value);
+    if (plain_access<S>(p, route_write)) [[likely]] {
+        set_ram<S>(p, value);
+    } else if constexpr (S == 4) {
+        write_slow(p, value & 0xFFFF, 2);
+        write_slow((p + 2) & (memory_size - 1), value >> 16, 2);
     } else {
-        const std::conditional_t<S == 2, u16, u32> v = static_cast<decltype(v)>(value);
-        std::memcpy(&memory[p], &v, S);
+        write_slow(p, value, S);
     }
 }
 
@@ -86,14 +96,8 @@ template <int S>
     if (ip >= fetch_end) [[unlikely]]
         return fetch_slow(S);
     const u32 at = fetch_base + ip;
-    ip = static_cast<u16>(ip + S);
-    if constexpr (S == 1) {
-        return memory[at];
-    } else {
-        std::conditional_t<S == 2, u16, u32> v;
-        std::memcpy(&v, &memory[at], S);
-        return v;
-    }
+    ip += S;
+    return ram<S>(at);
 }
 
 inline u8 Cpu386::read8(u32 linear) {

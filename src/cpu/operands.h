@@ -32,8 +32,13 @@ template <int S>
     m.mod = byte >> 6;
     m.reg = (byte >> 3) & 7;
     m.rm = byte & 7;
-    if (m.mod == 3)
-        return m;
+    if (m.mod != 3)
+        effective_address(m);
+    return m;
+}
+
+// The memory forms: displacement and SIB bytes follow the ModR/M byte.
+[[gnu::always_inline]] inline void Cpu386::effective_address(ModRm& m) {
     m.is_memory = true;
     int default_segment = DS;
     u32 offset = 0;
@@ -92,7 +97,6 @@ template <int S>
     // Every effective address stays inside its 64 KiB segment.
     m.offset = static_cast<u16>(offset);
     m.segment = sreg[seg_override >= 0 ? seg_override : default_segment];
-    return m;
 }
 
 template <int S>

@@ -39,7 +39,10 @@ u32 Cpu386::string_fast(u8 op, u32 count) {
     if (!plain_ram(destination, span, false) || (moves && !plain_ram(source, span, true)))
         return 0;
     u8* const mem = memory.data();
-    if (moves) {
+    if (moves && (source + span <= destination || destination + span <= source)) {
+        std::memcpy(mem + destination, mem + source, span);  // apart, the order cannot show
+        advance_index(ESI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
+    } else if (moves) {
         // Element by element in the instruction's order, so overlapping copies repeat as on a CPU.
         const u32 first = down ? span - S : 0;
         const i32 step = down ? -S : S;
@@ -51,11 +54,14 @@ u32 Cpu386::string_fast(u8 op, u32 count) {
         }
         advance_index(ESI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
     } else {
+        // Every element is the same, so the fill doubles what it has already written.
         const u32 value = reg<S>(EAX);
-        u8 element[S];
-        std::memcpy(element, &value, S);  // little-endian host
-        for (u32 i = 0; i < span; i += S)
-            std::memcpy(mem + destination + i, element, S);
+        std::memcpy(mem + destination, &value, S);  // little-endian host
+        for (u32 filled = S; filled < span;) {
+            const u32 part = std::min(filled, span - filled);
+            std::memcpy(mem + destination + filled, mem + destination, part);
+            filled += part;
+        }
     }
     advance_index(EDI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
     return n;

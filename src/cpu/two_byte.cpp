@@ -1,5 +1,4 @@
-// The 0Fh opcodes: long conditional jumps, SETcc, FS/GS, bit tests, double shifts, IMUL, far
-// pointer loads, MOVZX/MOVSX and bit scans. Everything else behind 0Fh is unimplemented.
+// The rarer 0Fh opcodes: bit tests, double shifts and bit scans. The map is in two_byte.h.
 
 #include "cpu/alu.h"
 #include "cpu/operands.h"
@@ -96,55 +95,11 @@ void Cpu386::bit_scan(bool reverse) {
     set_reg<S>(m.reg, reverse ? 31u - static_cast<u32>(__builtin_clz(v)) : static_cast<u32>(__builtin_ctz(v)));
 }
 
-template <int S>
-void Cpu386::movx(int from_size, bool sign) {
-    const ModRm m = modrm();
-    u32 v = 0;
-    if (from_size == 1)
-        v = sign ? static_cast<u32>(sign_extend<1>(operand<1>(m))) : operand<1>(m);
-    else
-        v = sign ? static_cast<u32>(sign_extend<2>(operand<2>(m))) : operand<2>(m);
-    set_reg<S>(m.reg, v);
-}
-
-bool Cpu386::execute_0f() {
-    const u8 op = fetch<1>();
-    const bool wide = opsize32;
-    switch (op) {
-    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86: case 0x87:
-    case 0x88: case 0x89: case 0x8A: case 0x8B: case 0x8C: case 0x8D: case 0x8E: case 0x8F: {
-        const u32 rel = wide ? fetch<4>() : fetch<2>();
-        if (condition(op & 0x0F))
-            jump_relative(rel);
-        return true;
-    }
-    case 0x90: case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97:
-    case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E: case 0x9F: {
-        const ModRm m = modrm();
-        set_operand<1>(m, condition(op & 0x0F) ? 1 : 0);
-        return true;
-    }
-    case 0xA0: push<2>(sreg[FS]); return true;
-    case 0xA1: load_sreg(FS, pop<2>()); return true;
-    case 0xA8: push<2>(sreg[GS]); return true;
-    case 0xA9: load_sreg(GS, pop<2>()); return true;
-    case 0xA3: case 0xAB: case 0xB3: case 0xBB:
-        wide ? bit_test_reg<4>((op >> 3) & 3) : bit_test_reg<2>((op >> 3) & 3);
-        return true;
-    case 0xBA: wide ? bit_test_imm<4>() : bit_test_imm<2>(); return true;
-    case 0xA4: case 0xA5: case 0xAC: case 0xAD:
-        wide ? double_shift<4>(op < 0xA8, op & 1) : double_shift<2>(op < 0xA8, op & 1);
-        return true;
-    case 0xAF: wide ? imul3<4>(imul_by_reg) : imul3<2>(imul_by_reg); return true;
-    case 0xB2: load_far_pointer(SS); return true;
-    case 0xB4: load_far_pointer(FS); return true;
-    case 0xB5: load_far_pointer(GS); return true;
-    case 0xB6: case 0xB7: case 0xBE: case 0xBF:
-        wide ? movx<4>(op & 1 ? 2 : 1, op >= 0xBE) : movx<2>(op & 1 ? 2 : 1, op >= 0xBE);
-        return true;
-    case 0xBC: case 0xBD: wide ? bit_scan<4>(op == 0xBD) : bit_scan<2>(op == 0xBD); return true;
-    default:
-        report_unimplemented("0F opcode");
-        return false;
-    }
-}
+template void Cpu386::bit_test_reg<2>(int);
+template void Cpu386::bit_test_reg<4>(int);
+template void Cpu386::bit_test_imm<2>();
+template void Cpu386::bit_test_imm<4>();
+template void Cpu386::double_shift<2>(bool, bool);
+template void Cpu386::double_shift<4>(bool, bool);
+template void Cpu386::bit_scan<2>(bool);
+template void Cpu386::bit_scan<4>(bool);
