@@ -228,7 +228,7 @@ private:
     template <int S> void set_operand(const ModRm& m, u32 v);
 
     // execute.cpp
-    bool execute(u8 op);
+    template <int S> bool execute(u8 op);
     template <int S> void alu_modrm(int op, bool to_reg);
     template <int S> void alu_acc_imm(int op, bool write_back);
     template <int S> void test_modrm();
@@ -236,15 +236,15 @@ private:
     template <int S> void mov_modrm(bool to_reg);
     template <int S> void mov_rm_imm();
     template <int S> void moffs(bool store);
-    void inc_reg(int i);
-    void dec_reg(int i);
-    void push_reg(int i);
-    void pop_reg(int i);
-    void xchg_acc(int i);
-    void mov_reg_imm(int i);
+    template <int S> void inc_reg(int i);
+    template <int S> void dec_reg(int i);
+    template <int S> void push_reg(int i);
+    template <int S> void pop_reg(int i);
+    template <int S> void xchg_acc(int i);
+    template <int S> void mov_reg_imm(int i);
     void mov_rm_sreg();
     void mov_sreg_rm();
-    void lea();
+    template <int S> void lea();
     void convert_acc();
     void convert_acc_to_dx();
     void sahf();
@@ -266,7 +266,7 @@ private:
     void load_far_pointer(int sreg_index);
     void jump_relative(u32 rel) { ip = static_cast<u16>(ip + rel); }
     void jump_short_if(bool taken);
-    void call_near_rel();
+    template <int S> void call_near_rel();
     void call_far_imm();
     void jmp_far_imm();
     void ret_near(u16 release);
@@ -298,11 +298,11 @@ private:
     template <int S> void div(bool is_signed, u32 v);
     template <int S> void imul3(int immediate_kind);
     bool group4();
-    bool group5();
+    template <int S> bool group5();
 
     // two_byte.cpp
-    bool execute_0f();
-    void jump_near_if(bool taken);
+    template <int S> bool execute_0f();
+    template <int S> void jump_near_if(bool taken);
     void set_byte_if(bool condition_met);
     template <int S> void bit_test_reg(int kind);
     template <int S> void bit_test_imm();

@@ -73,35 +73,28 @@ template <int S>
 }
 
 // The register forms whose register is in the opcode's low three bits.
-[[gnu::always_inline]] inline void Cpu386::inc_reg(int i) {
-    opsize32 ? set_reg<4>(i, inc_op<4>(gpr[i])) : set_reg<2>(i, inc_op<2>(r16(i)));
-}
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::inc_reg(int i) { set_reg<S>(i, inc_op<S>(reg<S>(i))); }
 
-[[gnu::always_inline]] inline void Cpu386::dec_reg(int i) {
-    opsize32 ? set_reg<4>(i, dec_op<4>(gpr[i])) : set_reg<2>(i, dec_op<2>(r16(i)));
-}
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::dec_reg(int i) { set_reg<S>(i, dec_op<S>(reg<S>(i))); }
 
 // The register is read before SP moves, so PUSH SP pushes the old SP.
-[[gnu::always_inline]] inline void Cpu386::push_reg(int i) { push_osz(opsize32 ? gpr[i] : r16(i)); }
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::push_reg(int i) { push<S>(reg<S>(i)); }
 
-[[gnu::always_inline]] inline void Cpu386::pop_reg(int i) {
-    const u32 v = pop_osz();
-    opsize32 ? set_reg<4>(i, v) : set_reg<2>(i, v);
-}
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::pop_reg(int i) { set_reg<S>(i, pop<S>()); }
 
+template <int S>
 [[gnu::always_inline]] inline void Cpu386::xchg_acc(int i) {
-    if (opsize32) {
-        std::swap(gpr[EAX], gpr[i]);
-    } else {
-        const u16 t = r16(EAX);
-        set_r16(EAX, r16(i));
-        set_r16(i, t);
-    }
+    const u32 t = reg<S>(EAX);
+    set_reg<S>(EAX, reg<S>(i));
+    set_reg<S>(i, t);
 }
 
-[[gnu::always_inline]] inline void Cpu386::mov_reg_imm(int i) {
-    opsize32 ? set_reg<4>(i, fetch<4>()) : set_reg<2>(i, fetch<2>());
-}
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::mov_reg_imm(int i) { set_reg<S>(i, fetch<S>()); }
 
 // Always 16 bits: a 32-bit register destination keeps its upper half.
 void Cpu386::mov_rm_sreg() {
@@ -114,9 +107,10 @@ void Cpu386::mov_sreg_rm() {
     load_sreg(m.reg % 6, static_cast<u16>(operand<2>(m)));
 }
 
+template <int S>
 [[gnu::always_inline]] inline void Cpu386::lea() {
     const ModRm m = modrm();
-    opsize32 ? set_reg<4>(m.reg, m.offset) : set_reg<2>(m.reg, m.offset);
+    set_reg<S>(m.reg, m.offset);
 }
 
 void Cpu386::convert_acc() {
@@ -148,7 +142,9 @@ void Cpu386::in_acc_dx() {
     in_acc(r16(EDX), 1);
 }
 
-// Inlined into run, whose loop is the only caller.
+// Inlined into run, whose loop is the only caller. There is one copy of the map per operand size
+// S, so that no instruction tests the size at run time; a 66h prefix continues in the 32-bit copy.
+template <int S>
 [[gnu::always_inline]] inline bool Cpu386::execute(u8 op) {
 next_byte:
     switch (op) {
@@ -159,117 +155,122 @@ next_byte:
     case 0x3E: seg_override = DS; op = static_cast<u8>(fetch<1>()); goto next_byte;
     case 0x64: seg_override = FS; op = static_cast<u8>(fetch<1>()); goto next_byte;
     case 0x65: seg_override = GS; op = static_cast<u8>(fetch<1>()); goto next_byte;
-    case 0x66: opsize32 = true; op = static_cast<u8>(fetch<1>()); goto next_byte;
+    case 0x66:
+        opsize32 = true;
+        if constexpr (S == 2)
+            return execute<4>(static_cast<u8>(fetch<1>()));
+        op = static_cast<u8>(fetch<1>());
+        goto next_byte;
     case 0x67: addrsize32 = true; op = static_cast<u8>(fetch<1>()); goto next_byte;
     case 0xF0: op = static_cast<u8>(fetch<1>()); goto next_byte;  // LOCK
     case 0xF2: rep_mode = 1; op = static_cast<u8>(fetch<1>()); goto next_byte;
     case 0xF3: rep_mode = 2; op = static_cast<u8>(fetch<1>()); goto next_byte;
 
     case 0x00: alu_modrm<1>(ALU_ADD, false); break;
-    case 0x01: opsize32 ? alu_modrm<4>(ALU_ADD, false) : alu_modrm<2>(ALU_ADD, false); break;
+    case 0x01: alu_modrm<S>(ALU_ADD, false); break;
     case 0x02: alu_modrm<1>(ALU_ADD, true); break;
-    case 0x03: opsize32 ? alu_modrm<4>(ALU_ADD, true) : alu_modrm<2>(ALU_ADD, true); break;
+    case 0x03: alu_modrm<S>(ALU_ADD, true); break;
     case 0x04: alu_acc_imm<1>(ALU_ADD, true); break;
-    case 0x05: opsize32 ? alu_acc_imm<4>(ALU_ADD, true) : alu_acc_imm<2>(ALU_ADD, true); break;
+    case 0x05: alu_acc_imm<S>(ALU_ADD, true); break;
     case 0x06: push<2>(sreg[ES]); break;
     case 0x07: load_sreg(ES, pop<2>()); break;
     case 0x08: alu_modrm<1>(ALU_OR, false); break;
-    case 0x09: opsize32 ? alu_modrm<4>(ALU_OR, false) : alu_modrm<2>(ALU_OR, false); break;
+    case 0x09: alu_modrm<S>(ALU_OR, false); break;
     case 0x0A: alu_modrm<1>(ALU_OR, true); break;
-    case 0x0B: opsize32 ? alu_modrm<4>(ALU_OR, true) : alu_modrm<2>(ALU_OR, true); break;
+    case 0x0B: alu_modrm<S>(ALU_OR, true); break;
     case 0x0C: alu_acc_imm<1>(ALU_OR, true); break;
-    case 0x0D: opsize32 ? alu_acc_imm<4>(ALU_OR, true) : alu_acc_imm<2>(ALU_OR, true); break;
+    case 0x0D: alu_acc_imm<S>(ALU_OR, true); break;
     case 0x0E: push<2>(sreg[CS]); break;
-    case 0x0F: return execute_0f();
+    case 0x0F: return execute_0f<S>();
 
     case 0x10: alu_modrm<1>(ALU_ADC, false); break;
-    case 0x11: opsize32 ? alu_modrm<4>(ALU_ADC, false) : alu_modrm<2>(ALU_ADC, false); break;
+    case 0x11: alu_modrm<S>(ALU_ADC, false); break;
     case 0x12: alu_modrm<1>(ALU_ADC, true); break;
-    case 0x13: opsize32 ? alu_modrm<4>(ALU_ADC, true) : alu_modrm<2>(ALU_ADC, true); break;
+    case 0x13: alu_modrm<S>(ALU_ADC, true); break;
     case 0x14: alu_acc_imm<1>(ALU_ADC, true); break;
-    case 0x15: opsize32 ? alu_acc_imm<4>(ALU_ADC, true) : alu_acc_imm<2>(ALU_ADC, true); break;
+    case 0x15: alu_acc_imm<S>(ALU_ADC, true); break;
     case 0x16: push<2>(sreg[SS]); break;
     case 0x17: load_sreg(SS, pop<2>()); break;
     case 0x18: alu_modrm<1>(ALU_SBB, false); break;
-    case 0x19: opsize32 ? alu_modrm<4>(ALU_SBB, false) : alu_modrm<2>(ALU_SBB, false); break;
+    case 0x19: alu_modrm<S>(ALU_SBB, false); break;
     case 0x1A: alu_modrm<1>(ALU_SBB, true); break;
-    case 0x1B: opsize32 ? alu_modrm<4>(ALU_SBB, true) : alu_modrm<2>(ALU_SBB, true); break;
+    case 0x1B: alu_modrm<S>(ALU_SBB, true); break;
     case 0x1C: alu_acc_imm<1>(ALU_SBB, true); break;
-    case 0x1D: opsize32 ? alu_acc_imm<4>(ALU_SBB, true) : alu_acc_imm<2>(ALU_SBB, true); break;
+    case 0x1D: alu_acc_imm<S>(ALU_SBB, true); break;
     case 0x1E: push<2>(sreg[DS]); break;
     case 0x1F: load_sreg(DS, pop<2>()); break;
 
     case 0x20: alu_modrm<1>(ALU_AND, false); break;
-    case 0x21: opsize32 ? alu_modrm<4>(ALU_AND, false) : alu_modrm<2>(ALU_AND, false); break;
+    case 0x21: alu_modrm<S>(ALU_AND, false); break;
     case 0x22: alu_modrm<1>(ALU_AND, true); break;
-    case 0x23: opsize32 ? alu_modrm<4>(ALU_AND, true) : alu_modrm<2>(ALU_AND, true); break;
+    case 0x23: alu_modrm<S>(ALU_AND, true); break;
     case 0x24: alu_acc_imm<1>(ALU_AND, true); break;
-    case 0x25: opsize32 ? alu_acc_imm<4>(ALU_AND, true) : alu_acc_imm<2>(ALU_AND, true); break;
+    case 0x25: alu_acc_imm<S>(ALU_AND, true); break;
     case 0x27: daa(); break;
     case 0x28: alu_modrm<1>(ALU_SUB, false); break;
-    case 0x29: opsize32 ? alu_modrm<4>(ALU_SUB, false) : alu_modrm<2>(ALU_SUB, false); break;
+    case 0x29: alu_modrm<S>(ALU_SUB, false); break;
     case 0x2A: alu_modrm<1>(ALU_SUB, true); break;
-    case 0x2B: opsize32 ? alu_modrm<4>(ALU_SUB, true) : alu_modrm<2>(ALU_SUB, true); break;
+    case 0x2B: alu_modrm<S>(ALU_SUB, true); break;
     case 0x2C: alu_acc_imm<1>(ALU_SUB, true); break;
-    case 0x2D: opsize32 ? alu_acc_imm<4>(ALU_SUB, true) : alu_acc_imm<2>(ALU_SUB, true); break;
+    case 0x2D: alu_acc_imm<S>(ALU_SUB, true); break;
     case 0x2F: das(); break;
 
     case 0x30: alu_modrm<1>(ALU_XOR, false); break;
-    case 0x31: opsize32 ? alu_modrm<4>(ALU_XOR, false) : alu_modrm<2>(ALU_XOR, false); break;
+    case 0x31: alu_modrm<S>(ALU_XOR, false); break;
     case 0x32: alu_modrm<1>(ALU_XOR, true); break;
-    case 0x33: opsize32 ? alu_modrm<4>(ALU_XOR, true) : alu_modrm<2>(ALU_XOR, true); break;
+    case 0x33: alu_modrm<S>(ALU_XOR, true); break;
     case 0x34: alu_acc_imm<1>(ALU_XOR, true); break;
-    case 0x35: opsize32 ? alu_acc_imm<4>(ALU_XOR, true) : alu_acc_imm<2>(ALU_XOR, true); break;
+    case 0x35: alu_acc_imm<S>(ALU_XOR, true); break;
     case 0x37: aaa(); break;
     case 0x38: alu_modrm<1>(ALU_CMP, false); break;
-    case 0x39: opsize32 ? alu_modrm<4>(ALU_CMP, false) : alu_modrm<2>(ALU_CMP, false); break;
+    case 0x39: alu_modrm<S>(ALU_CMP, false); break;
     case 0x3A: alu_modrm<1>(ALU_CMP, true); break;
-    case 0x3B: opsize32 ? alu_modrm<4>(ALU_CMP, true) : alu_modrm<2>(ALU_CMP, true); break;
+    case 0x3B: alu_modrm<S>(ALU_CMP, true); break;
     case 0x3C: alu_acc_imm<1>(ALU_CMP, true); break;
-    case 0x3D: opsize32 ? alu_acc_imm<4>(ALU_CMP, true) : alu_acc_imm<2>(ALU_CMP, true); break;
+    case 0x3D: alu_acc_imm<S>(ALU_CMP, true); break;
     case 0x3F: aas(); break;
 
-    case 0x40: inc_reg(EAX); break;
-    case 0x41: inc_reg(ECX); break;
-    case 0x42: inc_reg(EDX); break;
-    case 0x43: inc_reg(EBX); break;
-    case 0x44: inc_reg(ESP); break;
-    case 0x45: inc_reg(EBP); break;
-    case 0x46: inc_reg(ESI); break;
-    case 0x47: inc_reg(EDI); break;
-    case 0x48: dec_reg(EAX); break;
-    case 0x49: dec_reg(ECX); break;
-    case 0x4A: dec_reg(EDX); break;
-    case 0x4B: dec_reg(EBX); break;
-    case 0x4C: dec_reg(ESP); break;
-    case 0x4D: dec_reg(EBP); break;
-    case 0x4E: dec_reg(ESI); break;
-    case 0x4F: dec_reg(EDI); break;
+    case 0x40: inc_reg<S>(EAX); break;
+    case 0x41: inc_reg<S>(ECX); break;
+    case 0x42: inc_reg<S>(EDX); break;
+    case 0x43: inc_reg<S>(EBX); break;
+    case 0x44: inc_reg<S>(ESP); break;
+    case 0x45: inc_reg<S>(EBP); break;
+    case 0x46: inc_reg<S>(ESI); break;
+    case 0x47: inc_reg<S>(EDI); break;
+    case 0x48: dec_reg<S>(EAX); break;
+    case 0x49: dec_reg<S>(ECX); break;
+    case 0x4A: dec_reg<S>(EDX); break;
+    case 0x4B: dec_reg<S>(EBX); break;
+    case 0x4C: dec_reg<S>(ESP); break;
+    case 0x4D: dec_reg<S>(EBP); break;
+    case 0x4E: dec_reg<S>(ESI); break;
+    case 0x4F: dec_reg<S>(EDI); break;
 
-    case 0x50: push_reg(EAX); break;
-    case 0x51: push_reg(ECX); break;
-    case 0x52: push_reg(EDX); break;
-    case 0x53: push_reg(EBX); break;
-    case 0x54: push_reg(ESP); break;
-    case 0x55: push_reg(EBP); break;
-    case 0x56: push_reg(ESI); break;
-    case 0x57: push_reg(EDI); break;
-    case 0x58: pop_reg(EAX); break;
-    case 0x59: pop_reg(ECX); break;
-    case 0x5A: pop_reg(EDX); break;
-    case 0x5B: pop_reg(EBX); break;
-    case 0x5C: pop_reg(ESP); break;
-    case 0x5D: pop_reg(EBP); break;
-    case 0x5E: pop_reg(ESI); break;
-    case 0x5F: pop_reg(EDI); break;
+    case 0x50: push_reg<S>(EAX); break;
+    case 0x51: push_reg<S>(ECX); break;
+    case 0x52: push_reg<S>(EDX); break;
+    case 0x53: push_reg<S>(EBX); break;
+    case 0x54: push_reg<S>(ESP); break;
+    case 0x55: push_reg<S>(EBP); break;
+    case 0x56: push_reg<S>(ESI); break;
+    case 0x57: push_reg<S>(EDI); break;
+    case 0x58: pop_reg<S>(EAX); break;
+    case 0x59: pop_reg<S>(ECX); break;
+    case 0x5A: pop_reg<S>(EDX); break;
+    case 0x5B: pop_reg<S>(EBX); break;
+    case 0x5C: pop_reg<S>(ESP); break;
+    case 0x5D: pop_reg<S>(EBP); break;
+    case 0x5E: pop_reg<S>(ESI); break;
+    case 0x5F: pop_reg<S>(EDI); break;
 
     case 0x60: pusha(); break;
     case 0x61: popa(); break;
     case 0x62: modrm(); break;  // BOUND: operands decoded, no check made
-    case 0x68: push_osz(opsize32 ? fetch<4>() : fetch<2>()); break;
-    case 0x69: opsize32 ? imul3<4>(imul_imm_full) : imul3<2>(imul_imm_full); break;
-    case 0x6A: push_osz(static_cast<u32>(static_cast<int8_t>(fetch<1>()))); break;
-    case 0x6B: opsize32 ? imul3<4>(imul_imm8) : imul3<2>(imul_imm8); break;
+    case 0x68: push<S>(fetch<S>()); break;
+    case 0x69: imul3<S>(imul_imm_full); break;
+    case 0x6A: push<S>(static_cast<u32>(static_cast<int8_t>(fetch<1>()))); break;
+    case 0x6B: imul3<S>(imul_imm8); break;
     case 0x6C: ins(1); break;
     case 0x6D: ins(2); break;
     case 0x6E: outs(1); break;
@@ -293,30 +294,30 @@ next_byte:
     case 0x7F: jump_short_if(condition(0xF)); break;  // JG
 
     case 0x80: group1<1>(op); break;
-    case 0x81: opsize32 ? group1<4>(op) : group1<2>(op); break;
+    case 0x81: group1<S>(op); break;
     case 0x82: group1<1>(op); break;
-    case 0x83: opsize32 ? group1<4>(op) : group1<2>(op); break;
+    case 0x83: group1<S>(op); break;
     case 0x84: test_modrm<1>(); break;
-    case 0x85: opsize32 ? test_modrm<4>() : test_modrm<2>(); break;
+    case 0x85: test_modrm<S>(); break;
     case 0x86: xchg_modrm<1>(); break;
-    case 0x87: opsize32 ? xchg_modrm<4>() : xchg_modrm<2>(); break;
+    case 0x87: xchg_modrm<S>(); break;
     case 0x88: mov_modrm<1>(false); break;
-    case 0x89: opsize32 ? mov_modrm<4>(false) : mov_modrm<2>(false); break;
+    case 0x89: mov_modrm<S>(false); break;
     case 0x8A: mov_modrm<1>(true); break;
-    case 0x8B: opsize32 ? mov_modrm<4>(true) : mov_modrm<2>(true); break;
+    case 0x8B: mov_modrm<S>(true); break;
     case 0x8C: mov_rm_sreg(); break;
-    case 0x8D: lea(); break;
+    case 0x8D: lea<S>(); break;
     case 0x8E: mov_sreg_rm(); break;
     case 0x8F: pop_rm(); break;
 
     case 0x90: break;  // NOP
-    case 0x91: xchg_acc(ECX); break;
-    case 0x92: xchg_acc(EDX); break;
-    case 0x93: xchg_acc(EBX); break;
-    case 0x94: xchg_acc(ESP); break;
-    case 0x95: xchg_acc(EBP); break;
-    case 0x96: xchg_acc(ESI); break;
-    case 0x97: xchg_acc(EDI); break;
+    case 0x91: xchg_acc<S>(ECX); break;
+    case 0x92: xchg_acc<S>(EDX); break;
+    case 0x93: xchg_acc<S>(EBX); break;
+    case 0x94: xchg_acc<S>(ESP); break;
+    case 0x95: xchg_acc<S>(EBP); break;
+    case 0x96: xchg_acc<S>(ESI); break;
+    case 0x97: xchg_acc<S>(EDI); break;
     case 0x98: convert_acc(); break;  // CBW, CWDE
     case 0x99: convert_acc_to_dx(); break;  // CWD, CDQ
     case 0x9A: call_far_imm(); break;
@@ -327,15 +328,15 @@ next_byte:
     case 0x9F: set_r8(4, static_cast<u8>((current_flags() & 0xD5u) | 2u)); break;  // LAHF
 
     case 0xA0: moffs<1>(false); break;
-    case 0xA1: opsize32 ? moffs<4>(false) : moffs<2>(false); break;
+    case 0xA1: moffs<S>(false); break;
     case 0xA2: moffs<1>(true); break;
-    case 0xA3: opsize32 ? moffs<4>(true) : moffs<2>(true); break;
+    case 0xA3: moffs<S>(true); break;
     case 0xA4: string_op(op); break;
     case 0xA5: string_op(op); break;
     case 0xA6: string_op(op); break;
     case 0xA7: string_op(op); break;
     case 0xA8: alu_acc_imm<1>(ALU_AND, false); break;  // TEST
-    case 0xA9: opsize32 ? alu_acc_imm<4>(ALU_AND, false) : alu_acc_imm<2>(ALU_AND, false); break;  // TEST
+    case 0xA9: alu_acc_imm<S>(ALU_AND, false); break;  // TEST
     case 0xAA: string_op(op); break;
     case 0xAB: string_op(op); break;
     case 0xAC: string_op(op); break;
@@ -351,23 +352,23 @@ next_byte:
     case 0xB5: set_r8(5, static_cast<u8>(fetch<1>())); break;  // MOV CH,imm8
     case 0xB6: set_r8(6, static_cast<u8>(fetch<1>())); break;  // MOV DH,imm8
     case 0xB7: set_r8(7, static_cast<u8>(fetch<1>())); break;  // MOV BH,imm8
-    case 0xB8: mov_reg_imm(EAX); break;
-    case 0xB9: mov_reg_imm(ECX); break;
-    case 0xBA: mov_reg_imm(EDX); break;
-    case 0xBB: mov_reg_imm(EBX); break;
-    case 0xBC: mov_reg_imm(ESP); break;
-    case 0xBD: mov_reg_imm(EBP); break;
-    case 0xBE: mov_reg_imm(ESI); break;
-    case 0xBF: mov_reg_imm(EDI); break;
+    case 0xB8: mov_reg_imm<S>(EAX); break;
+    case 0xB9: mov_reg_imm<S>(ECX); break;
+    case 0xBA: mov_reg_imm<S>(EDX); break;
+    case 0xBB: mov_reg_imm<S>(EBX); break;
+    case 0xBC: mov_reg_imm<S>(ESP); break;
+    case 0xBD: mov_reg_imm<S>(EBP); break;
+    case 0xBE: mov_reg_imm<S>(ESI); break;
+    case 0xBF: mov_reg_imm<S>(EDI); break;
 
     case 0xC0: shift_group<1>(op); break;
-    case 0xC1: opsize32 ? shift_group<4>(op) : shift_group<2>(op); break;
+    case 0xC1: shift_group<S>(op); break;
     case 0xC2: ret_near(static_cast<u16>(fetch<2>())); break;
     case 0xC3: ret_near(0); break;
     case 0xC4: load_far_pointer(ES); break;
     case 0xC5: load_far_pointer(DS); break;
     case 0xC6: mov_rm_imm<1>(); break;
-    case 0xC7: opsize32 ? mov_rm_imm<4>() : mov_rm_imm<2>(); break;
+    case 0xC7: mov_rm_imm<S>(); break;
     case 0xC8: enter(); break;
     case 0xC9: leave(); break;
     case 0xCA: ret_far(static_cast<u16>(fetch<2>())); break;
@@ -378,9 +379,9 @@ next_byte:
     case 0xCF: iret(); break;
 
     case 0xD0: shift_group<1>(op); break;
-    case 0xD1: opsize32 ? shift_group<4>(op) : shift_group<2>(op); break;
+    case 0xD1: shift_group<S>(op); break;
     case 0xD2: shift_group<1>(op); break;
-    case 0xD3: opsize32 ? shift_group<4>(op) : shift_group<2>(op); break;
+    case 0xD3: shift_group<S>(op); break;
     case 0xD4: aam(); break;
     case 0xD5: aad(); break;
     case 0xD6: set_r8(0, flag(CF) ? 0xFF : 0x00); break;  // SALC
@@ -390,22 +391,22 @@ next_byte:
     case 0xE2: loop(op); break;
     case 0xE3: jcxz(); break;
     case 0xE4: in_acc(static_cast<u8>(fetch<1>()), 1); break;
-    case 0xE5: in_acc(static_cast<u8>(fetch<1>()), osz()); break;
+    case 0xE5: in_acc(static_cast<u8>(fetch<1>()), S); break;
     case 0xE6: port_out(static_cast<u8>(fetch<1>()), r8(0), 1); break;
     case 0xE7: port_out(static_cast<u8>(fetch<1>()), r16(EAX), 2); break;
-    case 0xE8: call_near_rel(); break;
-    case 0xE9: jump_relative(opsize32 ? fetch<4>() : fetch<2>()); break;
+    case 0xE8: call_near_rel<S>(); break;
+    case 0xE9: jump_relative(fetch<S>()); break;
     case 0xEA: jmp_far_imm(); break;
     case 0xEB: jump_short_if(true); break;
     case 0xEC: in_acc_dx(); break;
-    case 0xED: in_acc(r16(EDX), osz()); break;
+    case 0xED: in_acc(r16(EDX), S); break;
     case 0xEE: port_out(r16(EDX), r8(0), 1); break;
     case 0xEF: port_out(r16(EDX), r16(EAX), 2); break;
 
     case 0xF4: halted = true; return false;
     case 0xF5: set_flag(CF, !flag(CF)); break;
     case 0xF6: group3<1>(); break;
-    case 0xF7: opsize32 ? group3<4>() : group3<2>(); break;
+    case 0xF7: group3<S>(); break;
     case 0xF8: set_flag(CF, false); break;
     case 0xF9: set_flag(CF, true); break;
     case 0xFA: flags &= ~IF; break;
@@ -413,7 +414,7 @@ next_byte:
     case 0xFC: flags &= ~DF; break;
     case 0xFD: flags |= DF; break;
     case 0xFE: return group4();
-    case 0xFF: return group5();
+    case 0xFF: return group5<S>();
 
     default:  // 63h, D8h-DFh (no FPU), F1h
         report_unimplemented("primary opcode");
@@ -440,7 +441,7 @@ u32 Cpu386::run(u32 max_steps) {
         addrsize32 = false;
         rep_mode = 0;
         ++insn_count;
-        stepped = execute(static_cast<u8>(fetch<1>()));
+        stepped = execute<2>(static_cast<u8>(fetch<1>()));
     } while (stepped && insn_count < batch_end);
     materialize_flags();
     return static_cast<u32>(insn_count - first) - (stepped ? 0 : 1);

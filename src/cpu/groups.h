@@ -36,14 +36,15 @@ template <int S>
 }
 
 // Near and far indirect transfers are always 16-bit, also under 66h.
+template <int S>
 [[gnu::always_inline]] inline bool Cpu386::group5() {
     const ModRm m = modrm();
     switch (m.reg) {
     case 0:
-        opsize32 ? set_operand<4>(m, inc_op<4>(operand<4>(m))) : set_operand<2>(m, inc_op<2>(operand<2>(m)));
+        set_operand<S>(m, inc_op<S>(operand<S>(m)));
         return true;
     case 1:
-        opsize32 ? set_operand<4>(m, dec_op<4>(operand<4>(m))) : set_operand<2>(m, dec_op<2>(operand<2>(m)));
+        set_operand<S>(m, dec_op<S>(operand<S>(m)));
         return true;
     case 2: {
         const u16 target = static_cast<u16>(operand<2>(m));
@@ -64,7 +65,7 @@ template <int S>
         return true;
     }
     case 4: ip = static_cast<u16>(operand<2>(m)); return true;
-    case 6: push_osz(opsize32 ? operand<4>(m) : operand<2>(m)); return true;
+    case 6: push<S>(operand<S>(m)); return true;
     default: report_unimplemented("0xFF sub-opcode"); return false;
     }
 }

@@ -13,9 +13,10 @@
 }
 
 // A 66h near CALL pushes four bytes, but RET always pops two.
+template <int S>
 [[gnu::always_inline]] inline void Cpu386::call_near_rel() {
-    const u32 rel = opsize32 ? fetch<4>() : fetch<2>();
-    push_osz(ip);
+    const u32 rel = fetch<S>();
+    push<S>(ip);
     jump_relative(rel);
 }
 
