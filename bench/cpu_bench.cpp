@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     while (!cpu->halted && cpu->insn_count < max_insns)
         cpu->run(static_cast<u32>(std::min(batch, max_insns - cpu->insn_count)));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("insns %llu seconds %.3f mips %.1f checksum %08X%s\n",
+    std::printf("insns %llu seconds %.6f mips %.1f checksum %08X%s\n",
                 static_cast<unsigned long long>(cpu->insn_count), seconds, cpu->insn_count / seconds / 1e6,
                 cpu->gpr[Cpu386::EAX], cpu->faulted ? " FAULTED" : "");
     return cpu->faulted ? 2 : 0;

@@ -2,6 +2,7 @@
 
 // FMU and Creative Voice File images built byte by byte, and an engine over a temporary data folder.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -86,8 +87,9 @@ inline Bytes voc_image(const std::vector<VocBlock>& blocks) {
 
 // A sound-data block body: time constant, codec 0, then the samples.
 inline Bytes sound_body(std::uint8_t time_constant, const Bytes& samples) {
-    Bytes body{time_constant, 0};
-    body.insert(body.end(), samples.begin(), samples.end());
+    Bytes body(2 + samples.size());
+    body[0] = time_constant;
+    std::copy(samples.begin(), samples.end(), body.begin() + 2);
     return body;
 }
 
