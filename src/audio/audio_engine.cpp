@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "dos/host_names.h"
 
@@ -46,20 +45,10 @@ void SDLCALL audio_callback(void* engine, SDL_AudioStream* stream, int additiona
     SDL_PutAudioStreamData(stream, buffer.data(), frames * AudioEngine::bytes_per_frame);
 }
 
+// The game asks in upper case.
 std::string AudioEngine::find_file(const std::string& name) const {
-    const fs::path folder = host_path(data_folder);
-    const fs::path exact = folder / host_path(name);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(exact, error)))
-        return utf8_text(exact);
-
-    // The game asks in upper case; the copy on the host may have been stored in any case.
-    const std::string wanted = lower_case(name);
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (lower_case(utf8_text(it->path().filename())) == wanted)
-            return utf8_text(it->path());
-    }
-    return {};
+    const fs::path found = find_entry(host_path(data_folder), name);
+    return found.empty() ? std::string{} : utf8_text(found);
 }
 
 bool AudioEngine::read_whole_file(const std::string& path, std::vector<u8>& bytes) {

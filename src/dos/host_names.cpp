@@ -27,6 +27,19 @@ std::string utf8_text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+fs::path find_entry(const fs::path& folder, const std::string& name) {
+    const fs::path exact = folder / host_path(name);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(exact, error)))
+        return exact;
+    const std::string wanted = lower_case(name);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (lower_case(utf8_text(it->path().filename())) == wanted)
+            return it->path();
+    }
+    return {};
+}
+
 std::FILE* open_host_file(const std::string& utf8_path, const char* mode) {
     if (utf8_path.empty())
         return nullptr;

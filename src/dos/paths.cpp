@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "dos/dos_machine.h"
 #include "dos/host_names.h"
@@ -62,18 +61,9 @@ std::string DosMachine::resolve_path(const std::string& guest_name) const {
     if (!stays_inside(name))
         return {};
 
+    // The installation chose the case of the host names; DOS names ignore it. A name not found
+    // keeps its own case, for a file about to be created.
     const fs::path folder = host_path(data_folder);
-    const fs::path candidate = folder / host_path(name);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(candidate, error)))
-        return utf8_text(candidate);
-
-    // The installation chose the case of the host names; DOS names ignore it.
-    const std::string wanted = lower_case(name);
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const fs::path stored = it->path().filename();
-        if (lower_case(utf8_text(stored)) == wanted)
-            return utf8_text(folder / stored);
-    }
-    return utf8_text(candidate);
+    const fs::path found = find_entry(folder, name);
+    return utf8_text(found.empty() ? folder / host_path(name) : found);
 }
