@@ -1,9 +1,14 @@
 ; Mixed 16/32-bit integer work as a game's inner loops do it: ALU, shifts, multiply and divide,
 ; loads and stores, PUSH/POP, CALL/RET and branches: 29 instructions per iteration (the INC
 ; under JNE is almost never reached) plus set-up.
-; Leaves a checksum in EAX and halts.
+; Leaves a checksum in EAX and halts. Assembled with -DDOS it is a DOS executable for the real
+; program instead: it prints the checksum and terminates.
 bits 16
+%ifdef DOS
+%include "mz.inc"
+%else
 org 0x100
+%endif
 
 iterations equ 4000000
 
@@ -48,6 +53,9 @@ start:
     add eax, [si]
     add eax, [si+4]
     add eax, ebx
+%ifdef DOS
+    call print_checksum
+%endif
     hlt
 
 mix:
@@ -57,3 +65,6 @@ mix:
     ret
 
 buffer: times 16 db 0
+%ifdef DOS
+%include "checksum.inc"
+%endif

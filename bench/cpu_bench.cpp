@@ -4,7 +4,7 @@
 // Usage: quorvex_cpu_bench <program.bin> [max-instructions]
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,13 +44,15 @@ int main(int argc, char* argv[]) {
     cpu->ip = 0x100;
     cpu->set_r16(Cpu386::ESP, 0xFFFE);
 
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time rather than the wall clock: other work on a shared machine then disturbs the
+    // figure far less.
+    const std::clock_t start = std::clock();
     // Batches as the machine runs them; these programs neither poll the status port nor read the
     // tick word, so a batch ends only at its budget or at HLT.
     constexpr u64 batch = 1u << 20;
     while (!cpu->halted && cpu->insn_count < max_insns)
         cpu->run(static_cast<u32>(std::min(batch, max_insns - cpu->insn_count)));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     std::printf("insns %llu seconds %.6f mips %.1f checksum %08X%s\n",
                 static_cast<unsigned long long>(cpu->insn_count), seconds, cpu->insn_count / seconds / 1e6,
                 cpu->gpr[Cpu386::EAX], cpu->faulted ? " FAULTED" : "");

@@ -1,8 +1,13 @@
 ; REP STOSW and REP MOVSD over plain RAM, the way a game clears and copies its buffers.
 ; 2,000 passes of 32,768 STOSW and 16,384 MOVSD elements: 98,304,000 elements in all.
-; Leaves a checksum in EAX and halts.
+; Leaves a checksum in EAX and halts. Assembled with -DDOS it is a DOS executable for the real
+; program instead: it prints the checksum and terminates.
 bits 16
+%ifdef DOS
+%include "mz.inc"
+%else
 org 0x100
+%endif
 
 passes equ 2000
 
@@ -30,4 +35,10 @@ start:
     jnz .pass
     mov eax, [es:0x1234]
     add eax, [0xFFFC]
+%ifdef DOS
+    call print_checksum
+%endif
     hlt
+%ifdef DOS
+%include "checksum.inc"
+%endif

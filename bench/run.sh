@@ -11,19 +11,40 @@ best_of_three() {
   for _ in 1 2 3; do "$bench/quorvex_cpu_bench" "$1"; done | sort -t' ' -k6 -gr | head -n 1
 }
 
+# Boots a benchmark folder's QRXSYS.EXE headless in the real program, frames and all, prints the
+# program's last lines and then the user CPU seconds of the run (the best of three), which a busy
+# machine disturbs less than the wall clock.
+headless_seconds() {
+  local best="" seconds
+  TIMEFORMAT=%U
+  for _ in 1 2 3; do
+    seconds=$( { time "$root/build/quorvex" --data-dir "$1" --headless-test "$2" > "$bench/headless.log" 2>&1; } 2>&1 )
+    best=$(awk -v a="$seconds" -v b="${best:-$seconds}" 'BEGIN { print (a < b) ? a : b }')
+  done
+  grep -E '^\[DOS' "$bench/headless.log" | tail -n 3 >&2
+  echo "$best"
+}
+
 echo "== ALU loop (mixed 16/32-bit ALU, shifts, MUL/DIV, loads/stores, PUSH/POP, CALL/RET, branches)"
+echo "processor alone:"
 best_of_three "$bench/alu_loop.bin"
+echo "booted headless by the real program (116 million instructions):"
+seconds=$(headless_seconds "$bench/alu_loop" 100000)
+awk -v s="$seconds" 'BEGIN { printf "instructions per second: %.1f million (%.3f s user)\n", 116e6 / s / 1e6, s }'
+
 echo "== REP STOSW/MOVSD over RAM (98,304,000 elements)"
+echo "processor alone:"
 line=$(best_of_three "$bench/rep_string.bin")
 echo "$line"
 seconds=$(echo "$line" | awk '{print $4}')
 awk -v s="$seconds" 'BEGIN { printf "elements per second: %.1f million\n", 98304000 / s / 1e6 }'
+echo "booted headless by the real program:"
+seconds=$(headless_seconds "$bench/rep_string" 100000)
+awk -v s="$seconds" 'BEGIN { printf "elements per second: %.1f million (%.3f s user)\n", 98304000 / s / 1e6, s }'
 
 echo "== VGA write path: planar drawing through the window, headless, 1,000 frames of 120,000 instructions"
-begin=$(date +%s%N)
-"$root/build/quorvex" --data-dir "$bench/planar_draw" --headless-test 1000 2>&1 | tail -n 2
-end=$(date +%s%N)
-awk -v ns=$((end - begin)) 'BEGIN { printf "instructions per second: %.1f million\n", 120000000 / (ns / 1e9) / 1e6 }'
+seconds=$(headless_seconds "$bench/planar_draw" 1000)
+awk -v s="$seconds" 'BEGIN { printf "instructions per second: %.1f million (%.3f s user)\n", 120e6 / s / 1e6, s }'
 
 echo "== Frame composition"
 "$bench/quorvex_compose_bench"

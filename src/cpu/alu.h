@@ -107,6 +107,7 @@ template <int S>
     case ALU_OR: r = a | b; break;
     case ALU_AND: r = a & b; break;
     case ALU_XOR: r = a ^ b; break;
+    default: return a;  // no such operation: nothing changes
     }
     set_result_flags<S>(r, carries);
     return op == ALU_CMP ? a : r;
