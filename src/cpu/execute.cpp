@@ -1,7 +1,5 @@
 // The batch loop, and the one-byte opcode map with its prefixes as a table of handlers.
 
-#include <utility>
-
 #include "cpu/alu.h"
 #include "cpu/groups.h"
 #include "cpu/operands.h"
