@@ -3,17 +3,12 @@
 #include <SDL3/SDL_audio.h>
 
 #include <array>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
-using u32 = std::uint32_t;
-using i16 = std::int16_t;
-using i32 = std::int32_t;
+#include "fixed_width.h"
 
 // One music tone generator: a carrier sine phase-modulated by a sine at twice its frequency,
 // fed by the event stream at `pos`.

@@ -1,17 +1,10 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <functional>
 
 #include "cpu/video_window.h"
-
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
-using u32 = std::uint32_t;
-using u64 = std::uint64_t;
-using i32 = std::int32_t;
-using i64 = std::int64_t;
+#include "fixed_width.h"
 
 // A decoded ModR/M operand: a register (is_memory false, register rm) or segment:offset.
 struct ModRm {

@@ -1,15 +1,10 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 
 #include "cpu/video_window.h"
-
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
-using u32 = std::uint32_t;
-using u64 = std::uint64_t;
+#include "fixed_width.h"
 
 // The 16-colour planar VGA as the game drives it: four 64 KiB bit planes behind the A0000h window,
 // the graphics controller's read and write modes, the sequencer's map mask, the attribute palette,
