@@ -71,6 +71,18 @@ TEST(MainLoop, HeadlessRunReportsEveryHundredFramesAndTheLastOne) {
     EXPECT_EQ(std::filesystem::file_size(bmp), 768054u);
 }
 
+TEST(MainLoop, EachReportMeasuresThePictureOfItsOwnFrame) {
+    const GameFolder game(guest_program("frame_count"));
+    const RunResult r = game.run(250);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto status = r.lines_starting("[Headless]");
+    ASSERT_EQ(status.size(), 4u) << r.output;
+    // Frame k shows k + 1 white bytes, eight pixels each.
+    const char* counts[] = {" non_black=8/", " non_black=808/", " non_black=1608/", " non_black=2000/"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NE(status[i].find(counts[i]), std::string::npos) << status[i];
+}
+
 TEST(MainLoop, DumpEveryNamesFramesByIndex) {
     const GameFolder game(guest_program("spin"));
     const TempFolder out;

@@ -29,8 +29,11 @@ void MainLoop::run_headless() {
         return;
     while (true) {
         inject_test_clicks(machine, settings.test_clicks, frame_index);
-        run_emulated_frame();
-        if (frame_index % 100 == 0 || frame_index == settings.headless_frames - 1)
+        // Only the reported frames' pictures are looked at. Composing reads the adapter and
+        // changes nothing, so the frames in between skip it.
+        const bool reported = frame_index % 100 == 0 || frame_index == settings.headless_frames - 1;
+        run_emulated_frame(reported);
+        if (reported)
             print_headless_status(cpu, vga, framebuffer, frame_index);
         ++frame_index;
         if (frame_index >= settings.headless_frames || cpu.halted)
@@ -49,7 +52,7 @@ void MainLoop::run_windowed(Presenter& presenter) {
             cpu.interrupt(0x09);
         if (SDL_CursorVisible())
             SDL_HideCursor();
-        run_emulated_frame();
+        run_emulated_frame(true);
         presenter.present(framebuffer);
         const long long elapsed = now_ns() - frame_start;
         if (elapsed < frame_period_ns)
@@ -61,12 +64,13 @@ void MainLoop::run_windowed(Presenter& presenter) {
     }
 }
 
-void MainLoop::run_emulated_frame() {
+void MainLoop::run_emulated_frame(bool compose) {
     machine.deliver_mouse_callback();
     vga.begin_frame();
     run_instructions();
     timer_tick();
-    vga.compose_frame(framebuffer.data());
+    if (compose)
+        vga.compose_frame(framebuffer.data());
     dump_periodic_frame(vga, settings, frame_index);
 }
 

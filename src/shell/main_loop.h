@@ -39,7 +39,8 @@ public:
     bool use_fast_timer;
 
 private:
-    void run_emulated_frame();
+    // compose false leaves the framebuffer as it was: for frames nobody looks at.
+    void run_emulated_frame(bool compose);
     void run_instructions();
     void timer_tick();
 
