@@ -141,7 +141,9 @@ void Cpu386::in_acc_dx() {
 }
 
 // Inlined into run, whose loop is the only caller. There is one copy of the map per operand size
-// S, so that no instruction tests the size at run time; a 66h prefix continues in the 32-bit copy.
+// S, so that the inline forms never test the size at run time; a 66h prefix continues in the
+// 32-bit copy. The rarer out-of-line instructions (CBW, PUSHA, PUSHF, far pointers and the like)
+// read opsize32 instead.
 template <int S>
 [[gnu::always_inline]] inline bool Cpu386::execute(u8 op) {
 next_byte:
