@@ -22,7 +22,8 @@ constexpr std::array<u8, 256> make_parity() {
 inline constexpr std::array<u8, 256> parity_flag = make_parity();
 }  // namespace alu_detail
 
-enum AluOp : int { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP };
+// ALU_TEST is AND without the write-back, for the callers of alu; alu itself never sees it.
+enum AluOp : int { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP, ALU_TEST };
 enum ShiftOp : int { SHIFT_ROL, SHIFT_ROR, SHIFT_RCL, SHIFT_RCR, SHIFT_SHL, SHIFT_SHR, SHIFT_SAL, SHIFT_SAR };
 
 // The pending flags: ZF, SF and PF from the result, CF, OF and AF from the carries out of the top

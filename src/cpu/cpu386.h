@@ -2,7 +2,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
+#include "cpu/address_form.h"
+#include "cpu/decoded_block.h"
+#include "cpu/insn_prefixes.h"
 #include "cpu/video_window.h"
 #include "fixed_width.h"
 
@@ -26,14 +30,17 @@ struct ModRm {
 //   operands.h/.cpp     register views, ModR/M and SIB decoding, operand access
 //   alu.h, alu.cpp      flag arithmetic and pending flags: alu, inc/dec, shifts, conditions,
 //                       decimal adjusts
+//   operations.h        the common operations on a decoded operand, shared by the map and blocks
 //   execute.cpp         run and step, prefixes and the one-byte opcode map
+//   decoded_block.h     runs of decoded instructions, checked against their bytes when entered
+//   block_decoder.cpp   decoding a block and finding it again; decoded_ops.h, what each form runs
 //   transfers.h/.cpp    stack frames, far pointers, calls, returns, jumps and loops
 //   interrupts.cpp      reset, interrupt delivery and the hooks, IRET, unimplemented-opcode report
 //   io.cpp              IN, OUT, INS, OUTS
 //   groups.h/.cpp       opcode groups 1-5, multiply and divide
 //   two_byte.h/.cpp     the 0Fh opcodes
 //   strings.cpp         MOVS, CMPS, STOS, LODS, SCAS with their repeat prefixes
-class Cpu386 {
+class Cpu386 : public InsnPrefixes {
 public:
     enum Gpr : int { EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI };
     enum Sreg : int { ES, CS, SS, DS, FS, GS };
@@ -89,12 +96,8 @@ public:
     bool status_polled = false;
     bool tick_word_read = false;
 
-    // Per-instruction state, valid from the prefix loop until the next step; hooks may read it.
-    // Four bytes side by side, so the step clears them with one store.
-    std::int8_t seg_override = -1;
-    bool opsize32 = false;
-    bool addrsize32 = false;
-    std::int8_t rep_mode = 0;  // 0 none, 1 F2h (REPNE), 2 F3h (REP/REPE)
+    // Per-instruction state, valid from the prefix loop until the next step; hooks may read it,
+    // as they may the prefixes (InsnPrefixes).
     u16 insn_cs = 0;
     u16 insn_ip = 0;
 
@@ -182,11 +185,38 @@ private:
     // The insn_count at which run returns; cut to zero by anything that ends the batch.
     u64 batch_end = 0;
 
+    // Decoded blocks (block_decoder.cpp), one per slot, by the low bits of their linear address.
+    friend struct BlockDecoder;
+    friend struct DecodedOps;
+    static constexpr u32 block_slots = 2048;
+    static constexpr u32 zero_word = 0;  // the address register of a form that has none
+    using BlockCache = std::array<DecodedBlock, block_slots>;
+    std::unique_ptr<BlockCache> blocks = std::make_unique<BlockCache>();
+    // The bytes of the running block, from three below its first so that a dword written across
+    // its start counts too; empty outside a block. A write there ends the block at block_end.
+    u32 code_lo = 0;
+    u32 code_span = 0;
+    // The insn_count at which the running block stops: the batch end, or zero.
+    u64 block_end = 0;
+    const DecodedBlock* find_block();
+    void decode_block(DecodedBlock& b, u32 key);
+    bool run_block(const DecodedBlock& b);
+    void start_insn(const DecodedInsn& d) {
+        static_cast<InsnPrefixes&>(*this) = d.prefixes;
+        insn_ip = d.ip;
+    }
+    void forget_blocks();
+    bool interpret();
+    static DecodedHandler one_byte_handler(int size, u8 op);
+
     void sync_bus();
     void route_pages();
     bool open_fetch_window();
     void close_fetch_window() { fetch_end = 0; }
-    void end_batch() { batch_end = 0; }
+    void end_batch() {
+        batch_end = 0;
+        block_end = 0;
+    }
     void after_hook();
     template <int S> u32 ram(u32 p) const;
     template <int S> void set_ram(u32 p, u32 value);
@@ -214,30 +244,32 @@ private:
     u32 pop_osz();
 
     ModRm modrm();
+    AddressForm address_form(int mod, int rm);
     void effective_address(ModRm& m);
     template <int S> u32 reg(int i) const;
     template <int S> void set_reg(int i, u32 v);
     template <int S> u32 operand(const ModRm& m);
     template <int S> void set_operand(const ModRm& m, u32 v);
 
+    // operations.h
+    template <int S> void alu_rm(int op, bool to_reg, const ModRm& m);
+    template <int S> void alu_imm(int op, const ModRm& m, u32 imm);
+    template <int S> void mov_rm(bool to_reg, const ModRm& m);
+    template <int S> void lea(const ModRm& m);
+    template <int S> void inc_dec(bool dec, const ModRm& m);
+    template <int S> void shift(int op, const ModRm& m, u32 count);
+    static ModRm register_operand(int i);
+
     // execute.cpp
     template <int S> bool execute(u8 op);
-    template <int S> void alu_modrm(int op, bool to_reg);
-    template <int S> void alu_acc_imm(int op, bool write_back);
-    template <int S> void test_modrm();
     template <int S> void xchg_modrm();
-    template <int S> void mov_modrm(bool to_reg);
     template <int S> void mov_rm_imm();
     template <int S> void moffs(bool store);
-    template <int S> void inc_reg(int i);
-    template <int S> void dec_reg(int i);
     template <int S> void push_reg(int i);
     template <int S> void pop_reg(int i);
     template <int S> void xchg_acc(int i);
-    template <int S> void mov_reg_imm(int i);
     void mov_rm_sreg();
     void mov_sreg_rm();
-    template <int S> void lea();
     void convert_acc();
     void convert_acc_to_dx();
     void sahf();
@@ -259,7 +291,7 @@ private:
     void load_far_pointer(int sreg_index);
     void jump_relative(u32 rel) { ip = static_cast<u16>(ip + rel); }
     void jump_short_if(bool taken);
-    template <int S> void call_near_rel();
+    template <int S> void call_near(u32 rel);
     void call_far_imm();
     void jmp_far_imm();
     void ret_near(u16 release);
@@ -287,9 +319,11 @@ private:
     template <int S> void group1(u8 op);
     template <int S> void shift_group(u8 op);
     template <int S> void group3();
+    template <int S> void unary(int op, const ModRm& m);
     template <int S> void mul(bool is_signed, u32 v);
     template <int S> void div(bool is_signed, u32 v);
     template <int S> void imul3(int immediate_kind);
+    template <int S> void imul3(const ModRm& m, u32 b);
     bool group4();
     template <int S> bool group5();
 
@@ -301,7 +335,7 @@ private:
     template <int S> void bit_test_imm();
     template <int S> void double_shift(bool left, bool count_in_cl);
     template <int S> void bit_scan(bool reverse);
-    template <int S> void movx(int from_size, bool sign);
+    template <int S> void movx(int from_size, bool sign, const ModRm& m);
 
     // strings.cpp
     void string_op(u8 op);

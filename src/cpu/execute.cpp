@@ -1,39 +1,9 @@
 // The batch loop, and the one-byte opcode map with its prefixes as a table of handlers.
 
-#include "cpu/alu.h"
-#include "cpu/groups.h"
-#include "cpu/operands.h"
-#include "cpu/transfers.h"
+#include <utility>
+
+#include "cpu/decoded_ops.h"
 #include "cpu/two_byte.h"
-
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::alu_modrm(int op, bool to_reg) {
-    const ModRm m = modrm();
-    const u32 a = to_reg ? reg<S>(m.reg) : operand<S>(m);
-    const u32 b = to_reg ? operand<S>(m) : reg<S>(m.reg);
-    const u32 r = alu<S>(op, a, b);
-    if (op == ALU_CMP)
-        return;
-    if (to_reg)
-        set_reg<S>(m.reg, r);
-    else
-        set_operand<S>(m, r);
-}
-
-// The accumulator against an immediate; TEST is AND without the write-back, like CMP.
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::alu_acc_imm(int op, bool write_back) {
-    const u32 imm = fetch<S>();
-    const u32 r = alu<S>(op, reg<S>(EAX), imm);
-    if (write_back && op != ALU_CMP)
-        set_reg<S>(EAX, r);
-}
-
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::test_modrm() {
-    const ModRm m = modrm();
-    alu<S>(ALU_AND, operand<S>(m), reg<S>(m.reg));
-}
 
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::xchg_modrm() {
@@ -43,15 +13,7 @@ template <int S>
     set_reg<S>(m.reg, a);
 }
 
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::mov_modrm(bool to_reg) {
-    const ModRm m = modrm();
-    if (to_reg)
-        set_reg<S>(m.reg, operand<S>(m));
-    else
-        set_operand<S>(m, reg<S>(m.reg));
-}
-
+// The immediate follows the ModR/M operand.
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::mov_rm_imm() {
     const ModRm m = modrm();
@@ -70,14 +32,8 @@ template <int S>
         set_reg<S>(EAX, read_mem<S>(address));
 }
 
-// The register forms whose register is in the opcode's low three bits.
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::inc_reg(int i) { set_reg<S>(i, inc_op<S>(reg<S>(i))); }
-
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::dec_reg(int i) { set_reg<S>(i, dec_op<S>(reg<S>(i))); }
-
-// The register is read before SP moves, so PUSH SP pushes the old SP.
+// The register forms whose register is in the opcode's low three bits. The register is read
+// before SP moves, so PUSH SP pushes the old SP.
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::push_reg(int i) { push<S>(reg<S>(i)); }
 
@@ -91,9 +47,6 @@ template <int S>
     set_reg<S>(i, t);
 }
 
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::mov_reg_imm(int i) { set_reg<S>(i, fetch<S>()); }
-
 // Always 16 bits: a 32-bit register destination keeps its upper half.
 void Cpu386::mov_rm_sreg() {
     const ModRm m = modrm();
@@ -103,12 +56,6 @@ void Cpu386::mov_rm_sreg() {
 void Cpu386::mov_sreg_rm() {
     const ModRm m = modrm();
     load_sreg(m.reg % 6, static_cast<u16>(operand<2>(m)));
-}
-
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::lea() {
-    const ModRm m = modrm();
-    set_reg<S>(m.reg, m.offset);
 }
 
 void Cpu386::convert_acc() {
@@ -166,86 +113,86 @@ next_byte:
     case 0xF2: rep_mode = 1; op = static_cast<u8>(fetch<1>()); goto next_byte;
     case 0xF3: rep_mode = 2; op = static_cast<u8>(fetch<1>()); goto next_byte;
 
-    case 0x00: alu_modrm<1>(ALU_ADD, false); break;
-    case 0x01: alu_modrm<S>(ALU_ADD, false); break;
-    case 0x02: alu_modrm<1>(ALU_ADD, true); break;
-    case 0x03: alu_modrm<S>(ALU_ADD, true); break;
-    case 0x04: alu_acc_imm<1>(ALU_ADD, true); break;
-    case 0x05: alu_acc_imm<S>(ALU_ADD, true); break;
+    case 0x00: alu_rm<1>(ALU_ADD, false, modrm()); break;
+    case 0x01: alu_rm<S>(ALU_ADD, false, modrm()); break;
+    case 0x02: alu_rm<1>(ALU_ADD, true, modrm()); break;
+    case 0x03: alu_rm<S>(ALU_ADD, true, modrm()); break;
+    case 0x04: alu_imm<1>(ALU_ADD, register_operand(EAX), fetch<1>()); break;
+    case 0x05: alu_imm<S>(ALU_ADD, register_operand(EAX), fetch<S>()); break;
     case 0x06: push<2>(sreg[ES]); break;
     case 0x07: load_sreg(ES, pop<2>()); break;
-    case 0x08: alu_modrm<1>(ALU_OR, false); break;
-    case 0x09: alu_modrm<S>(ALU_OR, false); break;
-    case 0x0A: alu_modrm<1>(ALU_OR, true); break;
-    case 0x0B: alu_modrm<S>(ALU_OR, true); break;
-    case 0x0C: alu_acc_imm<1>(ALU_OR, true); break;
-    case 0x0D: alu_acc_imm<S>(ALU_OR, true); break;
+    case 0x08: alu_rm<1>(ALU_OR, false, modrm()); break;
+    case 0x09: alu_rm<S>(ALU_OR, false, modrm()); break;
+    case 0x0A: alu_rm<1>(ALU_OR, true, modrm()); break;
+    case 0x0B: alu_rm<S>(ALU_OR, true, modrm()); break;
+    case 0x0C: alu_imm<1>(ALU_OR, register_operand(EAX), fetch<1>()); break;
+    case 0x0D: alu_imm<S>(ALU_OR, register_operand(EAX), fetch<S>()); break;
     case 0x0E: push<2>(sreg[CS]); break;
     case 0x0F: return execute_0f<S>();
 
-    case 0x10: alu_modrm<1>(ALU_ADC, false); break;
-    case 0x11: alu_modrm<S>(ALU_ADC, false); break;
-    case 0x12: alu_modrm<1>(ALU_ADC, true); break;
-    case 0x13: alu_modrm<S>(ALU_ADC, true); break;
-    case 0x14: alu_acc_imm<1>(ALU_ADC, true); break;
-    case 0x15: alu_acc_imm<S>(ALU_ADC, true); break;
+    case 0x10: alu_rm<1>(ALU_ADC, false, modrm()); break;
+    case 0x11: alu_rm<S>(ALU_ADC, false, modrm()); break;
+    case 0x12: alu_rm<1>(ALU_ADC, true, modrm()); break;
+    case 0x13: alu_rm<S>(ALU_ADC, true, modrm()); break;
+    case 0x14: alu_imm<1>(ALU_ADC, register_operand(EAX), fetch<1>()); break;
+    case 0x15: alu_imm<S>(ALU_ADC, register_operand(EAX), fetch<S>()); break;
     case 0x16: push<2>(sreg[SS]); break;
     case 0x17: load_sreg(SS, pop<2>()); break;
-    case 0x18: alu_modrm<1>(ALU_SBB, false); break;
-    case 0x19: alu_modrm<S>(ALU_SBB, false); break;
-    case 0x1A: alu_modrm<1>(ALU_SBB, true); break;
-    case 0x1B: alu_modrm<S>(ALU_SBB, true); break;
-    case 0x1C: alu_acc_imm<1>(ALU_SBB, true); break;
-    case 0x1D: alu_acc_imm<S>(ALU_SBB, true); break;
+    case 0x18: alu_rm<1>(ALU_SBB, false, modrm()); break;
+    case 0x19: alu_rm<S>(ALU_SBB, false, modrm()); break;
+    case 0x1A: alu_rm<1>(ALU_SBB, true, modrm()); break;
+    case 0x1B: alu_rm<S>(ALU_SBB, true, modrm()); break;
+    case 0x1C: alu_imm<1>(ALU_SBB, register_operand(EAX), fetch<1>()); break;
+    case 0x1D: alu_imm<S>(ALU_SBB, register_operand(EAX), fetch<S>()); break;
     case 0x1E: push<2>(sreg[DS]); break;
     case 0x1F: load_sreg(DS, pop<2>()); break;
 
-    case 0x20: alu_modrm<1>(ALU_AND, false); break;
-    case 0x21: alu_modrm<S>(ALU_AND, false); break;
-    case 0x22: alu_modrm<1>(ALU_AND, true); break;
-    case 0x23: alu_modrm<S>(ALU_AND, true); break;
-    case 0x24: alu_acc_imm<1>(ALU_AND, true); break;
-    case 0x25: alu_acc_imm<S>(ALU_AND, true); break;
+    case 0x20: alu_rm<1>(ALU_AND, false, modrm()); break;
+    case 0x21: alu_rm<S>(ALU_AND, false, modrm()); break;
+    case 0x22: alu_rm<1>(ALU_AND, true, modrm()); break;
+    case 0x23: alu_rm<S>(ALU_AND, true, modrm()); break;
+    case 0x24: alu_imm<1>(ALU_AND, register_operand(EAX), fetch<1>()); break;
+    case 0x25: alu_imm<S>(ALU_AND, register_operand(EAX), fetch<S>()); break;
     case 0x27: daa(); break;
-    case 0x28: alu_modrm<1>(ALU_SUB, false); break;
-    case 0x29: alu_modrm<S>(ALU_SUB, false); break;
-    case 0x2A: alu_modrm<1>(ALU_SUB, true); break;
-    case 0x2B: alu_modrm<S>(ALU_SUB, true); break;
-    case 0x2C: alu_acc_imm<1>(ALU_SUB, true); break;
-    case 0x2D: alu_acc_imm<S>(ALU_SUB, true); break;
+    case 0x28: alu_rm<1>(ALU_SUB, false, modrm()); break;
+    case 0x29: alu_rm<S>(ALU_SUB, false, modrm()); break;
+    case 0x2A: alu_rm<1>(ALU_SUB, true, modrm()); break;
+    case 0x2B: alu_rm<S>(ALU_SUB, true, modrm()); break;
+    case 0x2C: alu_imm<1>(ALU_SUB, register_operand(EAX), fetch<1>()); break;
+    case 0x2D: alu_imm<S>(ALU_SUB, register_operand(EAX), fetch<S>()); break;
     case 0x2F: das(); break;
 
-    case 0x30: alu_modrm<1>(ALU_XOR, false); break;
-    case 0x31: alu_modrm<S>(ALU_XOR, false); break;
-    case 0x32: alu_modrm<1>(ALU_XOR, true); break;
-    case 0x33: alu_modrm<S>(ALU_XOR, true); break;
-    case 0x34: alu_acc_imm<1>(ALU_XOR, true); break;
-    case 0x35: alu_acc_imm<S>(ALU_XOR, true); break;
+    case 0x30: alu_rm<1>(ALU_XOR, false, modrm()); break;
+    case 0x31: alu_rm<S>(ALU_XOR, false, modrm()); break;
+    case 0x32: alu_rm<1>(ALU_XOR, true, modrm()); break;
+    case 0x33: alu_rm<S>(ALU_XOR, true, modrm()); break;
+    case 0x34: alu_imm<1>(ALU_XOR, register_operand(EAX), fetch<1>()); break;
+    case 0x35: alu_imm<S>(ALU_XOR, register_operand(EAX), fetch<S>()); break;
     case 0x37: aaa(); break;
-    case 0x38: alu_modrm<1>(ALU_CMP, false); break;
-    case 0x39: alu_modrm<S>(ALU_CMP, false); break;
-    case 0x3A: alu_modrm<1>(ALU_CMP, true); break;
-    case 0x3B: alu_modrm<S>(ALU_CMP, true); break;
-    case 0x3C: alu_acc_imm<1>(ALU_CMP, true); break;
-    case 0x3D: alu_acc_imm<S>(ALU_CMP, true); break;
+    case 0x38: alu_rm<1>(ALU_CMP, false, modrm()); break;
+    case 0x39: alu_rm<S>(ALU_CMP, false, modrm()); break;
+    case 0x3A: alu_rm<1>(ALU_CMP, true, modrm()); break;
+    case 0x3B: alu_rm<S>(ALU_CMP, true, modrm()); break;
+    case 0x3C: alu_imm<1>(ALU_CMP, register_operand(EAX), fetch<1>()); break;
+    case 0x3D: alu_imm<S>(ALU_CMP, register_operand(EAX), fetch<S>()); break;
     case 0x3F: aas(); break;
 
-    case 0x40: inc_reg<S>(EAX); break;
-    case 0x41: inc_reg<S>(ECX); break;
-    case 0x42: inc_reg<S>(EDX); break;
-    case 0x43: inc_reg<S>(EBX); break;
-    case 0x44: inc_reg<S>(ESP); break;
-    case 0x45: inc_reg<S>(EBP); break;
-    case 0x46: inc_reg<S>(ESI); break;
-    case 0x47: inc_reg<S>(EDI); break;
-    case 0x48: dec_reg<S>(EAX); break;
-    case 0x49: dec_reg<S>(ECX); break;
-    case 0x4A: dec_reg<S>(EDX); break;
-    case 0x4B: dec_reg<S>(EBX); break;
-    case 0x4C: dec_reg<S>(ESP); break;
-    case 0x4D: dec_reg<S>(EBP); break;
-    case 0x4E: dec_reg<S>(ESI); break;
-    case 0x4F: dec_reg<S>(EDI); break;
+    case 0x40: inc_dec<S>(false, register_operand(EAX)); break;
+    case 0x41: inc_dec<S>(false, register_operand(ECX)); break;
+    case 0x42: inc_dec<S>(false, register_operand(EDX)); break;
+    case 0x43: inc_dec<S>(false, register_operand(EBX)); break;
+    case 0x44: inc_dec<S>(false, register_operand(ESP)); break;
+    case 0x45: inc_dec<S>(false, register_operand(EBP)); break;
+    case 0x46: inc_dec<S>(false, register_operand(ESI)); break;
+    case 0x47: inc_dec<S>(false, register_operand(EDI)); break;
+    case 0x48: inc_dec<S>(true, register_operand(EAX)); break;
+    case 0x49: inc_dec<S>(true, register_operand(ECX)); break;
+    case 0x4A: inc_dec<S>(true, register_operand(EDX)); break;
+    case 0x4B: inc_dec<S>(true, register_operand(EBX)); break;
+    case 0x4C: inc_dec<S>(true, register_operand(ESP)); break;
+    case 0x4D: inc_dec<S>(true, register_operand(EBP)); break;
+    case 0x4E: inc_dec<S>(true, register_operand(ESI)); break;
+    case 0x4F: inc_dec<S>(true, register_operand(EDI)); break;
 
     case 0x50: push_reg<S>(EAX); break;
     case 0x51: push_reg<S>(ECX); break;
@@ -297,16 +244,16 @@ next_byte:
     case 0x81: group1<S>(op); break;
     case 0x82: group1<1>(op); break;
     case 0x83: group1<S>(op); break;
-    case 0x84: test_modrm<1>(); break;
-    case 0x85: test_modrm<S>(); break;
+    case 0x84: alu_rm<1>(ALU_TEST, false, modrm()); break;
+    case 0x85: alu_rm<S>(ALU_TEST, false, modrm()); break;
     case 0x86: xchg_modrm<1>(); break;
     case 0x87: xchg_modrm<S>(); break;
-    case 0x88: mov_modrm<1>(false); break;
-    case 0x89: mov_modrm<S>(false); break;
-    case 0x8A: mov_modrm<1>(true); break;
-    case 0x8B: mov_modrm<S>(true); break;
+    case 0x88: mov_rm<1>(false, modrm()); break;
+    case 0x89: mov_rm<S>(false, modrm()); break;
+    case 0x8A: mov_rm<1>(true, modrm()); break;
+    case 0x8B: mov_rm<S>(true, modrm()); break;
     case 0x8C: mov_rm_sreg(); break;
-    case 0x8D: lea<S>(); break;
+    case 0x8D: lea<S>(modrm()); break;
     case 0x8E: mov_sreg_rm(); break;
     case 0x8F: pop_rm(); break;
 
@@ -335,8 +282,8 @@ next_byte:
     case 0xA5: string_op(op); break;
     case 0xA6: string_op(op); break;
     case 0xA7: string_op(op); break;
-    case 0xA8: alu_acc_imm<1>(ALU_AND, false); break;  // TEST
-    case 0xA9: alu_acc_imm<S>(ALU_AND, false); break;  // TEST
+    case 0xA8: alu_imm<1>(ALU_TEST, register_operand(EAX), fetch<1>()); break;
+    case 0xA9: alu_imm<S>(ALU_TEST, register_operand(EAX), fetch<S>()); break;
     case 0xAA: string_op(op); break;
     case 0xAB: string_op(op); break;
     case 0xAC: string_op(op); break;
@@ -344,22 +291,22 @@ next_byte:
     case 0xAE: string_op(op); break;
     case 0xAF: string_op(op); break;
 
-    case 0xB0: set_r8(0, static_cast<u8>(fetch<1>())); break;  // MOV AL,imm8
-    case 0xB1: set_r8(1, static_cast<u8>(fetch<1>())); break;  // MOV CL,imm8
-    case 0xB2: set_r8(2, static_cast<u8>(fetch<1>())); break;  // MOV DL,imm8
-    case 0xB3: set_r8(3, static_cast<u8>(fetch<1>())); break;  // MOV BL,imm8
-    case 0xB4: set_r8(4, static_cast<u8>(fetch<1>())); break;  // MOV AH,imm8
-    case 0xB5: set_r8(5, static_cast<u8>(fetch<1>())); break;  // MOV CH,imm8
-    case 0xB6: set_r8(6, static_cast<u8>(fetch<1>())); break;  // MOV DH,imm8
-    case 0xB7: set_r8(7, static_cast<u8>(fetch<1>())); break;  // MOV BH,imm8
-    case 0xB8: mov_reg_imm<S>(EAX); break;
-    case 0xB9: mov_reg_imm<S>(ECX); break;
-    case 0xBA: mov_reg_imm<S>(EDX); break;
-    case 0xBB: mov_reg_imm<S>(EBX); break;
-    case 0xBC: mov_reg_imm<S>(ESP); break;
-    case 0xBD: mov_reg_imm<S>(EBP); break;
-    case 0xBE: mov_reg_imm<S>(ESI); break;
-    case 0xBF: mov_reg_imm<S>(EDI); break;
+    case 0xB0: set_reg<1>(0, fetch<1>()); break;  // MOV AL,imm8
+    case 0xB1: set_reg<1>(1, fetch<1>()); break;  // MOV CL,imm8
+    case 0xB2: set_reg<1>(2, fetch<1>()); break;  // MOV DL,imm8
+    case 0xB3: set_reg<1>(3, fetch<1>()); break;  // MOV BL,imm8
+    case 0xB4: set_reg<1>(4, fetch<1>()); break;  // MOV AH,imm8
+    case 0xB5: set_reg<1>(5, fetch<1>()); break;  // MOV CH,imm8
+    case 0xB6: set_reg<1>(6, fetch<1>()); break;  // MOV DH,imm8
+    case 0xB7: set_reg<1>(7, fetch<1>()); break;  // MOV BH,imm8
+    case 0xB8: set_reg<S>(EAX, fetch<S>()); break;
+    case 0xB9: set_reg<S>(ECX, fetch<S>()); break;
+    case 0xBA: set_reg<S>(EDX, fetch<S>()); break;
+    case 0xBB: set_reg<S>(EBX, fetch<S>()); break;
+    case 0xBC: set_reg<S>(ESP, fetch<S>()); break;
+    case 0xBD: set_reg<S>(EBP, fetch<S>()); break;
+    case 0xBE: set_reg<S>(ESI, fetch<S>()); break;
+    case 0xBF: set_reg<S>(EDI, fetch<S>()); break;
 
     case 0xC0: shift_group<1>(op); break;
     case 0xC1: shift_group<S>(op); break;
@@ -394,7 +341,7 @@ next_byte:
     case 0xE5: in_acc(static_cast<u8>(fetch<1>()), S); break;
     case 0xE6: port_out(static_cast<u8>(fetch<1>()), r8(0), 1); break;
     case 0xE7: port_out(static_cast<u8>(fetch<1>()), r16(EAX), 2); break;
-    case 0xE8: call_near_rel<S>(); break;
+    case 0xE8: call_near<S>(fetch<S>()); break;
     case 0xE9: jump_relative(fetch<S>()); break;
     case 0xEA: jmp_far_imm(); break;
     case 0xEB: jump_short_if(true); break;
@@ -423,9 +370,58 @@ next_byte:
     return true;
 }
 
+// The one-byte instructions without operands that neither transfer nor reach the machine, which
+// a decoded block runs through the map itself.
+DecodedHandler Cpu386::one_byte_handler(int size, u8 op) {
+    static constexpr u8 ops[] = {0x06, 0x07, 0x0E, 0x16, 0x17, 0x1E, 0x1F, 0x27, 0x2F, 0x37, 0x3F, 0x60,
+                                 0x61, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9B,
+                                 0x9C, 0x9D, 0x9E, 0x9F, 0xC9, 0xD6, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC,
+                                 0xFD};
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        DecodedHandler h = nullptr;
+        ((op == ops[I] ? (h = size == 4 ? &DecodedOps::one_byte<4, ops[I]> : &DecodedOps::one_byte<2, ops[I]>)
+                       : h),
+         ...);
+        return h;
+    }(std::make_index_sequence<std::size(ops)>{});
+}
+
+// One instruction through the opcode map, from its first prefix at CS:IP.
+bool Cpu386::interpret() {
+    static_cast<InsnPrefixes&>(*this) = {};
+    return execute<2>(static_cast<u8>(fetch<1>()));
+}
+
+// Runs the block from its first instruction until one leaves it, a write lands in its code, or
+// the batch ends. The handlers that can reach a hook or report a fault set the prefixes and
+// insn_ip themselves, and the opcode map sets its own; for the rest they are set once, from the
+// last instruction run.
+bool Cpu386::run_block(const DecodedBlock& b) {
+    code_lo = b.first - 3;
+    code_span = b.size + 3;
+    block_end = batch_end;
+    u64 count = insn_count;
+    const DecodedInsn* d = b.insns.data();
+    const DecodedInsn* const last = d + b.count - 1;
+    Flow flow = Flow::next;
+    for (;;) {
+        ip = d->next_ip;
+        flow = d->run(*this, *d);
+        ++count;
+        if (flow != Flow::next || d == last || count >= block_end)
+            break;
+        ++d;
+    }
+    insn_count = count;
+    if (d->run != &DecodedOps::interpret)
+        start_insn(*d);
+    code_span = 0;
+    return flow != Flow::failed;
+}
+
 // The caller may leave status_polled or tick_word_read set; the batch then ends after one step,
-// as it would after a step that set them. The loop counts in insn_count alone, so that nothing
-// but the processor itself stays in host registers across the opcode map.
+// as it would after a step that set them. Code in plain RAM runs as decoded blocks; anywhere
+// else, or too close to the end of the fetch window, instruction by instruction through the map.
 u32 Cpu386::run(u32 max_steps) {
     if (halted || max_steps == 0)
         return 0;
@@ -435,13 +431,14 @@ u32 Cpu386::run(u32 max_steps) {
     batch_end = first + ((status_polled || tick_word_read) ? 1 : max_steps);
     bool stepped = true;
     do {
-        insn_ip = ip;  // insn_cs is kept by the fetch window
-        seg_override = -1;
-        opsize32 = false;
-        addrsize32 = false;
-        rep_mode = 0;
-        ++insn_count;
-        stepped = execute<2>(static_cast<u8>(fetch<1>()));
+        const DecodedBlock* block = ip < fetch_end || open_fetch_window() ? find_block() : nullptr;
+        if (block) {
+            stepped = run_block(*block);
+        } else {
+            insn_ip = static_cast<u16>(ip);  // insn_cs is kept by the fetch window
+            ++insn_count;
+            stepped = interpret();
+        }
     } while (stepped && insn_count < batch_end);
     materialize_flags();
     return static_cast<u32>(insn_count - first) - (stepped ? 0 : 1);

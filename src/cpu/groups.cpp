@@ -1,8 +1,7 @@
 // Group 3 (TEST, NOT, NEG, multiply and divide) and the three-operand IMUL. The groups the batch
 // loop runs most are inline in groups.h.
 
-#include "cpu/alu.h"
-#include "cpu/operands.h"
+#include "cpu/operations.h"
 
 // Products and dividends live in AL/AH, DX:AX or EDX:EAX; upper halves elsewhere are kept.
 template <int S>
@@ -69,14 +68,25 @@ void Cpu386::div(bool is_signed, u32 v) {
     }
 }
 
+// TEST with an immediate, NOT, NEG, multiply and divide.
 template <int S>
 void Cpu386::group3() {
-    using Size = OperandSize<S>;
     const ModRm m = modrm();
+    if (m.reg < 2)
+        alu_imm<S>(ALU_TEST, m, fetch<S>());
+    else
+        unary<S>(m.reg, m);
+}
+template void Cpu386::group3<1>();
+template void Cpu386::group3<2>();
+template void Cpu386::group3<4>();
+
+// Group 3 from /2 on: NOT, NEG, MUL, IMUL, DIV, IDIV.
+template <int S>
+void Cpu386::unary(int op, const ModRm& m) {
+    using Size = OperandSize<S>;
     const u32 v = operand<S>(m);
-    switch (m.reg) {
-    case 0:
-    case 1: alu<S>(ALU_AND, v, fetch<S>()); break;
+    switch (op) {
     case 2: set_operand<S>(m, ~v & Size::mask); break;
     case 3: set_operand<S>(m, alu<S>(ALU_SUB, 0, v)); break;
     case 4: mul<S>(false, v); break;
@@ -85,26 +95,30 @@ void Cpu386::group3() {
     case 7: div<S>(true, v); break;
     }
 }
-template void Cpu386::group3<1>();
-template void Cpu386::group3<2>();
-template void Cpu386::group3<4>();
+template void Cpu386::unary<1>(int, const ModRm&);
+template void Cpu386::unary<2>(int, const ModRm&);
+template void Cpu386::unary<4>(int, const ModRm&);
 
 // 69h, 6Bh and 0Fh AFh: the signed product of two operands, truncated into register reg.
 template <int S>
 void Cpu386::imul3(int immediate_kind) {
     const ModRm m = modrm();
-    const u32 a = operand<S>(m);
-    u32 b = 0;
     switch (immediate_kind) {
-    case imul_imm_full: b = fetch<S>(); break;
-    case imul_imm8: b = static_cast<u32>(static_cast<int8_t>(fetch<1>())); break;
-    default: b = reg<S>(m.reg); break;
+    case imul_imm_full: imul3<S>(m, fetch<S>()); break;
+    case imul_imm8: imul3<S>(m, static_cast<u32>(static_cast<int8_t>(fetch<1>()))); break;
+    default: imul3<S>(m, reg<S>(m.reg)); break;
     }
-    const i64 product = i64{sign_extend<S>(a)} * sign_extend<S>(b);
+}
+template void Cpu386::imul3<2>(int);
+template void Cpu386::imul3<4>(int);
+
+template <int S>
+void Cpu386::imul3(const ModRm& m, u32 b) {
+    const i64 product = i64{sign_extend<S>(operand<S>(m))} * sign_extend<S>(b);
     const u32 low = static_cast<u32>(product) & OperandSize<S>::mask;
     set_reg<S>(m.reg, low);
     const bool overflow = product != sign_extend<S>(low);
     set_cf_of(overflow, overflow);
 }
-template void Cpu386::imul3<2>(int);
-template void Cpu386::imul3<4>(int);
+template void Cpu386::imul3<2>(const ModRm&, u32);
+template void Cpu386::imul3<4>(const ModRm&, u32);

@@ -3,34 +3,28 @@
 // The opcode groups the one-byte map runs most, inline in its loop: group 1 (ALU with an
 // immediate), the shifts and rotates, and groups 4 and 5 (INC, DEC, indirect CALL and JMP, PUSH).
 
-#include "cpu/alu.h"
-#include "cpu/operands.h"
+#include "cpu/operations.h"
 
 // 80h/82h imm8, 81h imm16/32, 83h imm8 sign-extended.
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::group1(u8 op) {
     const ModRm m = modrm();
     const u32 imm = op == 0x83 ? static_cast<u32>(static_cast<int8_t>(fetch<1>())) : fetch<S>();
-    const u32 r = alu<S>(m.reg, operand<S>(m), imm);
-    if (m.reg != ALU_CMP)
-        set_operand<S>(m, r);
+    alu_imm<S>(m.reg, m, imm);
 }
 
-// C0h/C1h count imm8, D0h/D1h count 1, D2h/D3h count CL. The result is written back even when
-// the count reduces to 0.
+// C0h/C1h count imm8, D0h/D1h count 1, D2h/D3h count CL.
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::shift_group(u8 op) {
     const ModRm m = modrm();
-    const u32 count = op <= 0xC1 ? fetch<1>() : op <= 0xD1 ? 1u : r8(1);
-    set_operand<S>(m, shift_op<S>(m.reg, operand<S>(m), count));
+    shift<S>(m.reg, m, op <= 0xC1 ? fetch<1>() : op <= 0xD1 ? 1u : r8(1));
 }
 
 [[gnu::always_inline]] inline bool Cpu386::group4() {
     const ModRm m = modrm();
-    const u32 v = operand<1>(m);
     switch (m.reg) {
-    case 0: set_operand<1>(m, inc_op<1>(v)); return true;
-    case 1: set_operand<1>(m, dec_op<1>(v)); return true;
+    case 0:
+    case 1: inc_dec<1>(m.reg == 1, m); return true;
     default: report_unimplemented("0xFE sub-opcode"); return false;
     }
 }
@@ -41,11 +35,7 @@ template <int S>
     const ModRm m = modrm();
     switch (m.reg) {
     case 0:
-        set_operand<S>(m, inc_op<S>(operand<S>(m)));
-        return true;
-    case 1:
-        set_operand<S>(m, dec_op<S>(operand<S>(m)));
-        return true;
+    case 1: inc_dec<S>(m.reg == 1, m); return true;
     case 2: {
         const u16 target = static_cast<u16>(operand<2>(m));
         push<2>(ip);

@@ -70,9 +70,11 @@ void Cpu386::iret() {
     }
 }
 
-// A hook may have changed the watch range, CS or anything that ends a batch.
+// A hook may have changed the watch range, CS, the code of the running block or anything that
+// ends a batch.
 void Cpu386::after_hook() {
     ip &= 0xFFFF;
+    block_end = 0;
     sync_bus();
     if (halted || status_polled || tick_word_read)
         end_batch();

@@ -23,6 +23,8 @@ void Cpu386::route_pages() {
         page_route[page] = route;
     }
     close_fetch_window();
+    // A block decoded under the old routes may hold code that must now be fetched through the bus.
+    forget_blocks();
 }
 
 // The window covers the run of plain pages from the start of the code segment, up to its end,

@@ -61,6 +61,8 @@ template <int S>
     const u32 p = linear & (memory_size - 1);
     if (plain_access<S>(p, route_write)) [[likely]] {
         set_ram<S>(p, value);
+        if (p - code_lo < code_span) [[unlikely]]
+            block_end = 0;
     } else if constexpr (S == 4) {
         write_slow(p, value & 0xFFFF, 2);
         write_slow((p + 2) & (memory_size - 1), value >> 16, 2);

@@ -37,66 +37,66 @@ template <int S>
     return m;
 }
 
-// The memory forms: displacement and SIB bytes follow the ModR/M byte.
-[[gnu::always_inline]] inline void Cpu386::effective_address(ModRm& m) {
-    m.is_memory = true;
+// The memory forms: displacement and SIB bytes follow the ModR/M byte. The form names its
+// registers rather than reading them, so a decoded block can keep it.
+[[gnu::always_inline]] inline AddressForm Cpu386::address_form(int mod, int rm) {
+    AddressForm a;
     int default_segment = DS;
-    u32 offset = 0;
     if (!addrsize32) {
-        switch (m.rm) {
-        case 0: offset = r16(EBX) + r16(ESI); break;
-        case 1: offset = r16(EBX) + r16(EDI); break;
-        case 2: offset = r16(EBP) + r16(ESI); default_segment = SS; break;
-        case 3: offset = r16(EBP) + r16(EDI); default_segment = SS; break;
-        case 4: offset = r16(ESI); break;
-        case 5: offset = r16(EDI); break;
-        case 6:
-            if (m.mod == 0) {
-                offset = fetch<2>();
-            } else {
-                offset = r16(EBP);
-                default_segment = SS;
-            }
-            break;
-        case 7: offset = r16(EBX); break;
+        constexpr u8 none = AddressForm::none;
+        static constexpr u8 bases[8] = {EBX, EBX, EBP, EBP, none, none, EBP, EBX};
+        static constexpr u8 indexes[8] = {ESI, EDI, ESI, EDI, ESI, EDI, none, none};
+        a.base = bases[rm];
+        a.index = indexes[rm];
+        if (rm == 6 && mod == 0) {
+            a.base = none;
+            a.disp = fetch<2>();
         }
-        if (m.mod == 1)
-            offset += static_cast<u32>(static_cast<int8_t>(fetch<1>()));
-        else if (m.mod == 2)
-            offset += fetch<2>();
+        if (a.base == EBP)
+            default_segment = SS;
+        if (mod == 1)
+            a.disp = static_cast<u32>(static_cast<int8_t>(fetch<1>()));
+        else if (mod == 2)
+            a.disp = fetch<2>();
     } else {
         bool displacement_allowed = true;
-        if (m.rm == 4) {
+        if (rm == 4) {
             const u8 sib = fetch<1>();
-            const int scale = sib >> 6, index = (sib >> 3) & 7, base = sib & 7;
-            if (index != 4)
-                offset = gpr[index] << scale;
-            if (base == 5 && m.mod == 0) {
-                offset += fetch<4>();
+            const int index = (sib >> 3) & 7, base = sib & 7;
+            a.scale = static_cast<u8>(sib >> 6);
+            if (index != ESP)
+                a.index = static_cast<u8>(index);
+            if (base == EBP && mod == 0) {
+                a.disp = fetch<4>();
                 displacement_allowed = false;
             } else {
-                offset += gpr[base];
-                if (base == ESP || base == EBP)
-                    default_segment = SS;
+                a.base = static_cast<u8>(base);
             }
-        } else if (m.rm == 5 && m.mod == 0) {
-            offset = fetch<4>();
+        } else if (rm == EBP && mod == 0) {
+            a.disp = fetch<4>();
             displacement_allowed = false;
         } else {
-            offset = gpr[m.rm];
-            if (m.rm == EBP)
-                default_segment = SS;
+            a.base = static_cast<u8>(rm);
         }
+        if (a.base == ESP || a.base == EBP)
+            default_segment = SS;
         if (displacement_allowed) {
-            if (m.mod == 1)
-                offset += static_cast<u32>(static_cast<int8_t>(fetch<1>()));
-            else if (m.mod == 2)
-                offset += fetch<4>();
+            if (mod == 1)
+                a.disp = static_cast<u32>(static_cast<int8_t>(fetch<1>()));
+            else if (mod == 2)
+                a.disp = fetch<4>();
         }
     }
-    // Every effective address stays inside its 64 KiB segment.
-    m.offset = static_cast<u16>(offset);
-    m.segment = sreg[seg_override >= 0 ? seg_override : default_segment];
+    a.segment = static_cast<u8>(seg_override >= 0 ? seg_override : default_segment);
+    return a;
+}
+
+[[gnu::always_inline]] inline void Cpu386::effective_address(ModRm& m) {
+    const AddressForm a = address_form(m.mod, m.rm);
+    const auto value = [this](u8 r) { return r == AddressForm::none ? 0u : gpr[r]; };
+    m.is_memory = true;
+    m.offset = a.offset(value(a.base), value(a.index));
+    m.segment = sreg[a.segment];
 }
 
 template <int S>

@@ -14,8 +14,7 @@
 
 // A 66h near CALL pushes four bytes, but RET always pops two.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::call_near_rel() {
-    const u32 rel = fetch<S>();
+[[gnu::always_inline]] inline void Cpu386::call_near(u32 rel) {
     push<S>(ip);
     jump_relative(rel);
 }

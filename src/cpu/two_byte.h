@@ -8,8 +8,7 @@
 #include "cpu/operands.h"
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::movx(int from_size, bool sign) {
-    const ModRm m = modrm();
+[[gnu::always_inline]] inline void Cpu386::movx(int from_size, bool sign, const ModRm& m) {
     u32 v = 0;
     if (from_size == 1)
         v = sign ? static_cast<u32>(sign_extend<1>(operand<1>(m))) : operand<1>(m);
@@ -81,13 +80,13 @@ template <int S>
     case 0xB2: load_far_pointer(SS); return true;
     case 0xB4: load_far_pointer(FS); return true;
     case 0xB5: load_far_pointer(GS); return true;
-    case 0xB6: movx<S>(1, false); return true;  // MOVZX r,r/m8
-    case 0xB7: movx<S>(2, false); return true;  // MOVZX r,r/m16
+    case 0xB6: movx<S>(1, false, modrm()); return true;  // MOVZX r,r/m8
+    case 0xB7: movx<S>(2, false, modrm()); return true;  // MOVZX r,r/m16
     case 0xBA: bit_test_imm<S>(); return true;
     case 0xBC: bit_scan<S>(false); return true;  // BSF
     case 0xBD: bit_scan<S>(true); return true;  // BSR
-    case 0xBE: movx<S>(1, true); return true;  // MOVSX r,r/m8
-    case 0xBF: movx<S>(2, true); return true;  // MOVSX r,r/m16
+    case 0xBE: movx<S>(1, true, modrm()); return true;  // MOVSX r,r/m8
+    case 0xBF: movx<S>(2, true, modrm()); return true;  // MOVSX r,r/m16
     default:
         report_unimplemented("0F opcode");
         return false;

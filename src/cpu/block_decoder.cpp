@@ -1,0 +1,334 @@
+// Decoding a block: instructions from CS:IP, each into the handler of its form, until a transfer,
+// an instruction the opcode map runs instead, or the end of the fetch window.
+
+#include <type_traits>
+
+#include "cpu/decoded_ops.h"
+
+namespace {
+// The handler f returns for value, f being called with value as a std::integral_constant; any
+// value not among Values is left to the opcode map.
+template <int... Values, typename F>
+DecodedHandler pick(int value, F f) {
+    DecodedHandler h = &DecodedOps::interpret;
+    ((value == Values ? (h = f(std::integral_constant<int, Values>{}), 0) : 0), ...);
+    return h;
+}
+
+template <typename F>
+DecodedHandler pick_size(int size, F f) { return pick<1, 2, 4>(size, f); }
+
+template <typename F>
+DecodedHandler pick_word(int size, F f) { return pick<2, 4>(size, f); }
+
+template <typename F>
+DecodedHandler pick_bool(bool value, F f) { return pick<0, 1>(value, f); }
+
+template <typename F>
+DecodedHandler pick_alu(int op, F f) {
+    return pick<ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP, ALU_TEST>(op, f);
+}
+}  // namespace
+
+struct BlockDecoder {
+    Cpu386& c;
+    DecodedInsn& d;
+
+    u32 immediate(int size) {
+        return size == 1 ? c.fetch<1>() : size == 2 ? c.fetch<2>() : c.fetch<4>();
+    }
+    u32 immediate8_extended() { return static_cast<u32>(static_cast<int8_t>(c.fetch<1>())); }
+
+    // The ModR/M byte and any address bytes after it; whether the operand is in memory.
+    bool modrm() {
+        const u8 byte = static_cast<u8>(c.fetch<1>());
+        d.reg = (byte >> 3) & 7;
+        d.rm = byte & 7;
+        if (byte >= 0xC0)
+            return false;
+        d.address = c.address_form(byte >> 6, byte & 7);
+        const auto reg = [this](u8 r) { return r == AddressForm::none ? &Cpu386::zero_word : &c.gpr[r]; };
+        d.base = reg(d.address.base);
+        d.index = reg(d.address.index);
+        return true;
+    }
+
+    // Segment overrides, 66h and 67h; false for a repeat or LOCK prefix, or too many prefixes.
+    bool prefixes(u8& op) {
+        static_cast<InsnPrefixes&>(c) = {};
+        for (int n = 0;; ++n) {
+            if ((op & 0xE7) == 0x26)
+                c.seg_override = static_cast<std::int8_t>((op >> 3) & 3);  // ES, CS, SS, DS
+            else if (op == 0x64 || op == 0x65)
+                c.seg_override = static_cast<std::int8_t>(op - 0x64 + Cpu386::FS);
+            else if (op == 0x66)
+                c.opsize32 = true;
+            else if (op == 0x67)
+                c.addrsize32 = true;
+            else
+                return op != 0xF0 && op != 0xF2 && op != 0xF3;
+            if (n == 4)
+                return false;
+            op = static_cast<u8>(c.fetch<1>());
+        }
+    }
+
+    // The one-byte map; whether the block goes on after this instruction.
+    bool decode() {
+        u8 op = static_cast<u8>(c.fetch<1>());
+        if (!prefixes(op))
+            return interpreted();
+        d.prefixes = c;
+        const int word = c.opsize32 ? 4 : 2;
+        const int size = (op & 1) ? word : 1;
+        if (op < 0x40 && (op & 7) < 6) {  // ADD, OR, ADC, SBB, AND, SUB, XOR, CMP
+            const int alu = op >> 3;
+            if ((op & 7) >= 4) {
+                d.rm = Cpu386::EAX;
+                d.imm = immediate(size);
+                d.run = pick_size(size, [&](auto s) {
+                    return pick_alu(alu, [&](auto o) { return &DecodedOps::alu_imm<s.value, o.value, false>; });
+                });
+                return true;
+            }
+            const bool mem = modrm();
+            d.run = pick_size(size, [&](auto s) {
+                return pick_alu(alu, [&](auto o) {
+                    return pick_bool(op & 2, [&](auto to_reg) {
+                        return pick_bool(mem, [&](auto m) {
+                            return &DecodedOps::alu_rm<s.value, o.value, to_reg.value, m.value>;
+                        });
+                    });
+                });
+            });
+            return true;
+        }
+        switch (op) {
+        case 0x40 ... 0x4F:
+            d.rm = op & 7;
+            d.run = pick_word(word, [&](auto s) {
+                return pick_bool(op >= 0x48, [&](auto dec) { return &DecodedOps::inc_dec<s.value, dec.value, false>; });
+            });
+            return true;
+        case 0x50 ... 0x57:
+            d.rm = op & 7;
+            d.run = pick_word(word, [&](auto s) { return &DecodedOps::push_reg<s.value>; });
+            return true;
+        case 0x58 ... 0x5F:
+            d.rm = op & 7;
+            d.run = pick_word(word, [&](auto s) { return &DecodedOps::pop_reg<s.value>; });
+            return true;
+        case 0x68:
+        case 0x6A:
+            d.imm = op == 0x68 ? immediate(word) : immediate8_extended();
+            d.run = pick_word(word, [&](auto s) { return &DecodedOps::push_imm<s.value>; });
+            return true;
+        case 0x69:
+        case 0x6B: {
+            const bool mem = modrm();
+            d.imm = op == 0x69 ? immediate(word) : immediate8_extended();
+            d.run = pick_word(word, [&](auto s) {
+                return pick_bool(mem, [&](auto m) { return &DecodedOps::imul<s.value, m.value, false>; });
+            });
+            return true;
+        }
+        case 0x70 ... 0x7F:
+            d.imm = immediate8_extended();
+            return jump_if(op & 15);
+        case 0x80 ... 0x83: {
+            const bool mem = modrm();
+            const int imm_size = op == 0x81 ? word : 1;
+            d.imm = op == 0x83 ? immediate8_extended() : immediate(imm_size);
+            d.run = pick_size(op & 1 ? word : 1, [&](auto s) {
+                return pick_alu(d.reg, [&](auto o) {
+                    return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_imm<s.value, o.value, m.value>; });
+                });
+            });
+            return true;
+        }
+        case 0x84:
+        case 0x85: {
+            const bool mem = modrm();
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_rm<s.value, ALU_TEST, false, m.value>; });
+            });
+            return true;
+        }
+        case 0x88 ... 0x8B: {
+            const bool mem = modrm();
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(op & 2, [&](auto to_reg) {
+                    return pick_bool(mem, [&](auto m) { return &DecodedOps::mov_rm<s.value, to_reg.value, m.value>; });
+                });
+            });
+            return true;
+        }
+        case 0x8D:
+            if (!modrm())
+                return interpreted();
+            d.run = pick_word(word, [&](auto s) { return &DecodedOps::lea<s.value>; });
+            return true;
+        case 0xA8:
+        case 0xA9:
+            d.rm = Cpu386::EAX;
+            d.imm = immediate(size);
+            d.run = pick_size(size, [&](auto s) { return &DecodedOps::alu_imm<s.value, ALU_TEST, false>; });
+            return true;
+        case 0xB0 ... 0xBF: {
+            const int s = op >= 0xB8 ? word : 1;
+            d.rm = op & 7;
+            d.imm = immediate(s);
+            d.run = pick_size(s, [&](auto s) { return &DecodedOps::mov_imm<s.value, false>; });
+            return true;
+        }
+        case 0xC0:
+        case 0xC1:
+        case 0xD0 ... 0xD3: {
+            const bool mem = modrm();
+            d.imm = op <= 0xC1 ? c.fetch<1>() : 1;
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(mem, [&](auto m) {
+                    return pick_bool(op >= 0xD2,
+                                     [&](auto by_cl) { return &DecodedOps::shift<s.value, m.value, by_cl.value>; });
+                });
+            });
+            return true;
+        }
+        case 0xC2:
+        case 0xC3:
+            d.imm = op == 0xC2 ? c.fetch<2>() : 0;
+            d.run = &DecodedOps::ret;
+            return false;
+        case 0xC6:
+        case 0xC7: {
+            const bool mem = modrm();
+            d.imm = immediate(size);
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(mem, [&](auto m) { return &DecodedOps::mov_imm<s.value, m.value>; });
+            });
+            return true;
+        }
+        case 0xE8:
+            d.imm = immediate(word);
+            d.run = pick_word(word, [&](auto s) { return &DecodedOps::call<s.value>; });
+            return false;
+        case 0xE9:
+        case 0xEB:
+            d.imm = op == 0xE9 ? immediate(word) : immediate8_extended();
+            d.run = &DecodedOps::jump;
+            return false;
+        case 0xF6:
+        case 0xF7: {
+            const bool mem = modrm();
+            if (d.reg < 2) {
+                d.imm = immediate(size);
+                d.run = pick_size(size, [&](auto s) {
+                    return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_imm<s.value, ALU_TEST, m.value>; });
+                });
+                return true;
+            }
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(mem, [&](auto m) { return &DecodedOps::unary<s.value, m.value>; });
+            });
+            return true;
+        }
+        case 0xFE:
+        case 0xFF: {
+            const bool mem = modrm();
+            if (d.reg >= 2)
+                return interpreted();
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(d.reg, [&](auto dec) {
+                    return pick_bool(mem, [&](auto m) { return &DecodedOps::inc_dec<s.value, dec.value, m.value>; });
+                });
+            });
+            return true;
+        }
+        case 0x0F:
+            return decode_0f(word);
+        default:
+            if (const DecodedHandler h = Cpu386::one_byte_handler(word, op)) {
+                d.run = h;
+                return true;
+            }
+            return interpreted();
+        }
+    }
+
+    // Long conditional jumps, IMUL, MOVZX and MOVSX.
+    bool decode_0f(int word) {
+        const u8 op = static_cast<u8>(c.fetch<1>());
+        if (op >= 0x80 && op <= 0x8F) {
+            d.imm = immediate(word);
+            return jump_if(op & 15);
+        }
+        if (op != 0xAF && op != 0xB6 && op != 0xB7 && op != 0xBE && op != 0xBF)
+            return interpreted();
+        const bool mem = modrm();
+        d.run = pick_word(word, [&](auto s) {
+            return pick_bool(mem, [&](auto m) -> DecodedHandler {
+                if (op == 0xAF)
+                    return &DecodedOps::imul<s.value, m.value, true>;
+                return pick<1, 2>(op & 1 ? 2 : 1, [&](auto from) {
+                    return pick_bool(op >= 0xBE, [&](auto sign) {
+                        return &DecodedOps::movx<s.value, m.value, from.value, sign.value>;
+                    });
+                });
+            });
+        });
+        return true;
+    }
+
+    // A conditional jump not taken goes on in the block.
+    bool jump_if(int cc) {
+        d.run = pick<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(
+            cc, [&](auto c) { return &DecodedOps::jump_if<c.value>; });
+        return true;
+    }
+
+    bool interpreted() {
+        d.run = &DecodedOps::interpret;
+        return false;
+    }
+};
+
+
+// Decodes the instructions from CS:IP into b. An instruction left to the opcode map ends the
+// block; its bytes are read again when it runs, so they are not part of the block.
+void Cpu386::decode_block(DecodedBlock& b, u32 key) {
+    constexpr u32 longest_insn = 16;  // four prefixes, 0Fh, ModR/M, SIB, two dwords
+    const u32 start = ip;
+    b.key = key;
+    b.first = fetch_base + start;
+    b.count = 0;
+    u32 end = start;
+    bool more = true;
+    while (more && b.count < DecodedBlock::max_insns && ip + longest_insn <= fetch_end &&
+           ip - start + longest_insn <= DecodedBlock::max_bytes) {
+        DecodedInsn& d = b.insns[b.count++];
+        d = {};
+        d.ip = static_cast<u16>(ip);
+        more = BlockDecoder{*this, d}.decode();
+        d.next_ip = static_cast<u16>(ip);
+        if (d.run != &DecodedOps::interpret)
+            end = ip;
+    }
+    b.size = end - start;
+    std::memcpy(b.code.data(), &memory[b.first], b.size);
+    ip = start;
+}
+
+// The block at CS:IP, decoded again if it is new or its bytes have changed; none when the window
+// ends too soon after IP for a whole instruction.
+const DecodedBlock* Cpu386::find_block() {
+    DecodedBlock& b = (*blocks)[(fetch_base + ip) & (block_slots - 1)];
+    const u32 key = (u32{fetch_cs} << 16) | ip;
+    if (b.key != key || !b.matches(memory.data()))
+        decode_block(b, key);
+    return b.count != 0 ? &b : nullptr;
+}
+
+void Cpu386::forget_blocks() {
+    for (DecodedBlock& b : *blocks)
+        b.key = DecodedBlock::empty;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// What each decoded form runs: the operand rebuilt from the record, then the interpreter's own
+// operation. The operation, direction, size and register-or-memory choice are template
+// arguments, so each form compiles to its own short handler.
+
+#include "cpu/groups.h"
+#include "cpu/operations.h"
+#include "cpu/transfers.h"
+#include "cpu/two_byte.h"
+
+struct DecodedOps {
+    template <bool Mem>
+    [[gnu::always_inline]] static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
+        ModRm m;
+        m.reg = d.reg;
+        m.rm = d.rm;
+        m.is_memory = Mem;
+        if constexpr (Mem) {
+            m.segment = c.sreg[d.address.segment];
+            m.offset = d.address.offset(*d.base, *d.index);
+        }
+        return m;
+    }
+
+    template <int S, int Op, bool ToReg, bool Mem>
+    static Flow alu_rm(Cpu386& c, const DecodedInsn& d) {
+        c.alu_rm<S>(Op, ToReg, operand<Mem>(c, d));
+        return Flow::next;
+    }
+
+    template <int S, int Op, bool Mem>
+    static Flow alu_imm(Cpu386& c, const DecodedInsn& d) {
+        c.alu_imm<S>(Op, operand<Mem>(c, d), d.imm);
+        return Flow::next;
+    }
+
+    template <int S, bool ToReg, bool Mem>
+    static Flow mov_rm(Cpu386& c, const DecodedInsn& d) {
+        c.mov_rm<S>(ToReg, operand<Mem>(c, d));
+        return Flow::next;
+    }
+
+    template <int S, bool Mem>
+    static Flow mov_imm(Cpu386& c, const DecodedInsn& d) {
+        c.set_operand<S>(operand<Mem>(c, d), d.imm);
+        return Flow::next;
+    }
+
+    template <int S>
+    static Flow lea(Cpu386& c, const DecodedInsn& d) {
+        c.lea<S>(operand<true>(c, d));
+        return Flow::next;
+    }
+
+    template <int S, bool Dec, bool Mem>
+    static Flow inc_dec(Cpu386& c, const DecodedInsn& d) {
+        c.inc_dec<S>(Dec, operand<Mem>(c, d));
+        return Flow::next;
+    }
+
+    // The count is the immediate, or CL.
+    template <int S, bool Mem, bool ByCl>
+    static Flow shift(Cpu386& c, const DecodedInsn& d) {
+        c.shift<S>(d.reg, operand<Mem>(c, d), ByCl ? c.r8(1) : d.imm);
+        return Flow::next;
+    }
+
+    // A divide error enters the guest's handler, which the block does not hold.
+    template <int S, bool Mem>
+    static Flow unary(Cpu386& c, const DecodedInsn& d) {
+        c.start_insn(d);
+        c.unary<S>(d.reg, operand<Mem>(c, d));
+        return c.ip == d.next_ip && c.fetch_end != 0 ? Flow::next : Flow::leave;
+    }
+
+    // The second factor is the immediate, or the register the product goes to.
+    template <int S, bool Mem, bool ByReg>
+    static Flow imul(Cpu386& c, const DecodedInsn& d) {
+        c.imul3<S>(operand<Mem>(c, d), ByReg ? c.reg<S>(d.reg) : d.imm);
+        return Flow::next;
+    }
+
+    template <int S, bool Mem, int From, bool Sign>
+    static Flow movx(Cpu386& c, const DecodedInsn& d) {
+        c.movx<S>(From, Sign, operand<Mem>(c, d));
+        return Flow::next;
+    }
+
+    template <int S>
+    static Flow push_reg(Cpu386& c, const DecodedInsn& d) {
+        c.push<S>(c.reg<S>(d.rm));
+        return Flow::next;
+    }
+
+    template <int S>
+    static Flow pop_reg(Cpu386& c, const DecodedInsn& d) {
+        c.set_reg<S>(d.rm, c.pop<S>());
+        return Flow::next;
+    }
+
+    template <int S>
+    static Flow push_imm(Cpu386& c, const DecodedInsn& d) {
+        c.push<S>(d.imm);
+        return Flow::next;
+    }
+
+    // Not taken, the block goes on.
+    template <int Cc>
+    static Flow jump_if(Cpu386& c, const DecodedInsn& d) {
+        if (!c.condition(Cc))
+            return Flow::next;
+        c.jump_relative(d.imm);
+        return Flow::leave;
+    }
+
+    static Flow jump(Cpu386& c, const DecodedInsn& d) {
+        c.jump_relative(d.imm);
+        return Flow::leave;
+    }
+
+    template <int S>
+    static Flow call(Cpu386& c, const DecodedInsn& d) {
+        c.call_near<S>(d.imm);
+        return Flow::leave;
+    }
+
+    static Flow ret(Cpu386& c, const DecodedInsn& d) {
+        c.ret_near(static_cast<u16>(d.imm));
+        return Flow::leave;
+    }
+
+    // An instruction of one opcode byte and no operands, as the opcode map runs it.
+    template <int S, u8 Op>
+    static Flow one_byte(Cpu386& c, const DecodedInsn& d) {
+        c.start_insn(d);
+        return c.execute<S>(Op) ? Flow::next : Flow::failed;
+    }
+
+    // Anything else runs through the opcode map from its first byte, and ends the block.
+    static Flow interpret(Cpu386& c, const DecodedInsn& d) {
+        c.insn_ip = d.ip;
+        c.ip = d.ip;
+        return c.interpret() ? Flow::leave : Flow::failed;
+    }
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+// The operations of the common instructions on an operand already decoded into a ModRm, with any
+// immediate already read. The opcode map decodes both from the instruction stream as it runs;
+// a decoded block keeps them from when it was decoded. Either way the same body runs.
+
+#include "cpu/alu.h"
+#include "cpu/operands.h"
+
+// 00h-3Bh and TEST 84h/85h: reg against r/m, the result into whichever the direction names.
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::alu_rm(int op, bool to_reg, const ModRm& m) {
+    const u32 a = to_reg ? reg<S>(m.reg) : operand<S>(m);
+    const u32 b = to_reg ? operand<S>(m) : reg<S>(m.reg);
+    const u32 r = alu<S>(op == ALU_TEST ? ALU_AND : op, a, b);
+    if (op != ALU_CMP && op != ALU_TEST) {
+        if (to_reg)
+            set_reg<S>(m.reg, r);
+        else
+            set_operand<S>(m, r);
+    }
+}
+
+// Group 1, the accumulator forms and the TEST forms with an immediate.
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::alu_imm(int op, const ModRm& m, u32 imm) {
+    const u32 r = alu<S>(op == ALU_TEST ? ALU_AND : op, operand<S>(m), imm);
+    if (op != ALU_CMP && op != ALU_TEST)
+        set_operand<S>(m, r);
+}
+
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::mov_rm(bool to_reg, const ModRm& m) {
+    if (to_reg)
+        set_reg<S>(m.reg, operand<S>(m));
+    else
+        set_operand<S>(m, reg<S>(m.reg));
+}
+
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::lea(const ModRm& m) { set_reg<S>(m.reg, m.offset); }
+
+// 40h-4Fh and groups 4 and 5, /0 and /1.
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::inc_dec(bool dec, const ModRm& m) {
+    const u32 v = operand<S>(m);
+    set_operand<S>(m, dec ? dec_op<S>(v) : inc_op<S>(v));
+}
+
+// The result is written back even when the count reduces to 0.
+template <int S>
+[[gnu::always_inline]] inline void Cpu386::shift(int op, const ModRm& m, u32 count) {
+    set_operand<S>(m, shift_op<S>(op, operand<S>(m), count));
+}
+
+// The register forms whose register is in the opcode's low three bits, and the accumulator.
+[[gnu::always_inline]] inline ModRm Cpu386::register_operand(int i) {
+    ModRm m;
+    m.mod = 3;
+    m.rm = i;
+    return m;
+}

@@ -1,0 +1,67 @@
+// Decoded blocks must be invisible: code changed between runs, or by the running block itself,
+// runs as written, and moving the watch range still sees every fetch it covers.
+
+#include <string>
+#include <vector>
+
+#include "cpu_fixture.h"
+
+class DecodedBlockTest : public CpuTest {
+protected:
+    void place(u16 offset, const std::vector<u8>& bytes) {
+        for (u8 b : bytes)
+            cpu.memory[lin(code_segment, offset++)] = b;
+    }
+};
+
+// A run of INC AX, run once, then one of its bytes turned into DEC AX: blocks of one, five and
+// twelve bytes, changed at either end, cover each way a block compares its bytes.
+TEST_F(DecodedBlockTest, CodeChangedBetweenRunsRunsAsChanged) {
+    struct Case {
+        u16 length;
+        u16 changed;
+    };
+    const Case cases[] = {{1, 0}, {5, 0}, {5, 4}, {12, 0}, {12, 7}, {12, 11}};
+    for (const Case& c : cases) {
+        std::vector<u8> code(c.length, 0x40);
+        code.push_back(0xF4);
+        place(0, code);
+        for (int pass = 0; pass < 2; ++pass) {
+            cpu.ip = 0;
+            cpu.halted = false;
+            cpu.gpr[Cpu386::EAX] = 0;
+            EXPECT_EQ(cpu.run(100), c.length);
+            const auto expected = static_cast<u16>(pass == 0 ? c.length : c.length - 2);
+            EXPECT_EQ(cpu.r16(Cpu386::EAX), expected) << c.length << " bytes, changed at " << c.changed;
+            cpu.memory[lin(code_segment, c.changed)] = 0x48;
+        }
+    }
+}
+
+// PUSH EAX with SP just past the block's start writes below the block and over the instruction
+// after the push, which then runs as written.
+TEST_F(DecodedBlockTest, AStoreFromBelowTheBlockOverTheNextInstructionIsSeen) {
+    cpu.sreg[Cpu386::SS] = code_segment;
+    cpu.ip = 0x10;
+    cpu.set_r16(Cpu386::ESP, 0x13);
+    cpu.gpr[Cpu386::EAX] = 0x40000000;  // its top byte is INC AX
+    load_code({0x66, 0x50, 0x90});      // PUSH EAX; NOP
+    EXPECT_EQ(cpu.run(10), 2u);
+    EXPECT_EQ(cpu.r16(Cpu386::EAX), 1);
+}
+
+// A block that crosses into the next page, run before that page is watched: once it is, the
+// bytes fetched from it are logged.
+TEST_F(DecodedBlockTest, AWatchSetAfterTheCodeRanSeesItsFetches) {
+    cpu.ip = 0x0FFC;
+    load_code({0x90, 0x90, 0x90, 0x90, 0x40, 0x40});  // the INCs at 11000h and 11001h
+    EXPECT_EQ(cpu.run(10), 6u);
+    cpu.watch_lo = 0x11000;
+    cpu.watch_hi = 0x11001;
+    cpu.ip = 0x0FFC;
+    cpu.halted = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cpu.run(10), 6u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[WATCH] R 11000 at 1000:1000\n");
+    EXPECT_EQ(cpu.r16(Cpu386::EAX), 4);
+}
