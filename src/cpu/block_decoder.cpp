@@ -187,9 +187,12 @@ struct BlockDecoder {
             const bool mem = modrm();
             d.imm = op <= 0xC1 ? c.fetch<1>() : 1;
             d.run = pick_size(size, [&](auto s) {
-                return pick_bool(mem, [&](auto m) {
-                    return pick_bool(op >= 0xD2,
-                                     [&](auto by_cl) { return &DecodedOps::shift<s.value, m.value, by_cl.value>; });
+                return pick<0, 1, 2, 3, 4, 5, 6, 7>(d.reg, [&](auto o) {
+                    return pick_bool(mem, [&](auto m) {
+                        return pick_bool(op >= 0xD2, [&](auto by_cl) {
+                            return &DecodedOps::shift<s.value, o.value, m.value, by_cl.value>;
+                        });
+                    });
                 });
             });
             return true;
@@ -294,7 +297,8 @@ struct BlockDecoder {
 
 
 // Decodes the instructions from CS:IP into b. An instruction left to the opcode map ends the
-// block; its bytes are read again when it runs, so they are not part of the block.
+// block; its bytes are read again when it runs, so they are not part of the block. While a watch
+// range is set every instruction goes through the map, which logs each access at its exact IP.
 void Cpu386::decode_block(DecodedBlock& b, u32 key) {
     constexpr u32 longest_insn = 16;  // four prefixes, 0Fh, ModR/M, SIB, two dwords
     const u32 start = ip;
@@ -302,7 +306,7 @@ void Cpu386::decode_block(DecodedBlock& b, u32 key) {
     b.first = fetch_base + start;
     b.count = 0;
     u32 end = start;
-    bool more = true;
+    bool more = routed_watch_lo == routed_watch_hi;
     while (more && b.count < DecodedBlock::max_insns && ip + longest_insn <= fetch_end &&
            ip - start + longest_insn <= DecodedBlock::max_bytes) {
         DecodedInsn& d = b.insns[b.count++];
@@ -312,6 +316,12 @@ void Cpu386::decode_block(DecodedBlock& b, u32 key) {
         d.next_ip = static_cast<u16>(ip);
         if (d.run != &DecodedOps::interpret)
             end = ip;
+    }
+    if (more) {
+        DecodedInsn& sentinel = b.insns[b.count];
+        sentinel = {};
+        sentinel.run = &DecodedOps::end;
+        sentinel.ip = sentinel.next_ip = static_cast<u16>(ip);
     }
     b.size = end - start;
     std::memcpy(b.code.data(), &memory[b.first], b.size);

@@ -226,9 +226,10 @@ private:
     template <int S> void push(u32 value);
     template <int S> u32 pop();
     template <int S> u32 fetch();
-    u32 fetch_slow(int size);
-    u32 read_slow(u32 p, int size);
-    void write_slow(u32 p, u32 value, int size);
+    // Out of line and cold, so the fast paths around them keep their registers.
+    [[gnu::noinline, gnu::cold]] u32 fetch_slow(int size);
+    [[gnu::noinline, gnu::cold]] u32 read_slow(u32 p, int size);
+    [[gnu::noinline, gnu::cold]] void write_slow(u32 p, u32 value, int size);
     void record_watch(u32 p, const char* kind);
     // Every write to a segment register inside the processor goes here: a new CS moves the code.
     void load_sreg(int index, u16 value) {

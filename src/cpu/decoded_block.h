@@ -17,8 +17,9 @@ struct DecodedInsn;
 
 // What a decoded instruction leaves for the block loop: go on with the next one, leave the block
 // (a transfer, or anything that may change the code or CS), or the step failed (HLT, an
-// unimplemented opcode), which ends the batch.
-enum class Flow : u8 { next, leave, failed };
+// unimplemented opcode), which ends the batch. The record after a block's last instruction
+// answers end, and is no instruction.
+enum class Flow : u8 { next, leave, failed, end };
 
 using DecodedHandler = Flow (*)(Cpu386&, const DecodedInsn&);
 
@@ -46,21 +47,23 @@ struct DecodedBlock {
     u32 size = 0;     // bytes decoded
     u32 count = 0;    // instructions decoded
     std::array<u8, max_bytes> code = {};
-    std::array<DecodedInsn, max_insns> insns = {};
+    std::array<DecodedInsn, max_insns + 1> insns = {};
 
     // Whether memory still holds the bytes the block was decoded from. The loads end at the
     // block's last byte: data the program has just stored after its code is never read here.
     bool matches(const u8* memory) const {
         const u8* at = memory + first;
         const u8* was = code.data();
-        if (size >= 8) {
-            for (u32 done = 0; done + 8 < size; done += 8)
-                if (load<u64>(at + done) != load<u64>(was + done))
-                    return false;
-            return load<u64>(at + size - 8) == load<u64>(was + size - 8);
+        if (size >= 16) {
+            u64 diff = 0;
+            for (u32 done = 0; done + 16 < size; done += 16)
+                diff |= differs16(at + done, was + done);
+            return (diff | differs16(at + size - 16, was + size - 16)) == 0;
         }
+        if (size >= 8)
+            return ((load<u64>(at) ^ load<u64>(was)) | (load<u64>(at + size - 8) ^ load<u64>(was + size - 8))) == 0;
         if (size >= 4)
-            return load<u32>(at) == load<u32>(was) && load<u32>(at + size - 4) == load<u32>(was + size - 4);
+            return ((load<u32>(at) ^ load<u32>(was)) | (load<u32>(at + size - 4) ^ load<u32>(was + size - 4))) == 0;
         for (u32 i = 0; i < size; ++i)
             if (at[i] != was[i])
                 return false;
@@ -68,6 +71,9 @@ struct DecodedBlock {
     }
 
 private:
+    static u64 differs16(const u8* a, const u8* b) {
+        return (load<u64>(a) ^ load<u64>(b)) | (load<u64>(a + 8) ^ load<u64>(b + 8));
+    }
     template <typename Word>
     static Word load(const u8* p) {
         Word v;

@@ -12,6 +12,8 @@
 struct DecodedOps {
     template <bool Mem>
     [[gnu::always_inline]] static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
+        if (d.reg > 7 || d.rm > 7)
+            __builtin_unreachable();
         ModRm m;
         m.reg = d.reg;
         m.rm = d.rm;
@@ -60,9 +62,9 @@ struct DecodedOps {
     }
 
     // The count is the immediate, or CL.
-    template <int S, bool Mem, bool ByCl>
+    template <int S, int Op, bool Mem, bool ByCl>
     static Flow shift(Cpu386& c, const DecodedInsn& d) {
-        c.shift<S>(d.reg, operand<Mem>(c, d), ByCl ? c.r8(1) : d.imm);
+        c.shift<S>(Op, operand<Mem>(c, d), ByCl ? c.r8(1) : d.imm);
         return Flow::next;
     }
 
@@ -70,6 +72,7 @@ struct DecodedOps {
     template <int S, bool Mem>
     static Flow unary(Cpu386& c, const DecodedInsn& d) {
         c.start_insn(d);
+        c.ip = d.next_ip;
         c.unary<S>(d.reg, operand<Mem>(c, d));
         return c.ip == d.next_ip && c.fetch_end != 0 ? Flow::next : Flow::leave;
     }
@@ -110,17 +113,18 @@ struct DecodedOps {
     static Flow jump_if(Cpu386& c, const DecodedInsn& d) {
         if (!c.condition(Cc))
             return Flow::next;
-        c.jump_relative(d.imm);
-        return Flow::leave;
+        return jump(c, d);
     }
 
     static Flow jump(Cpu386& c, const DecodedInsn& d) {
+        c.ip = d.next_ip;
         c.jump_relative(d.imm);
         return Flow::leave;
     }
 
     template <int S>
     static Flow call(Cpu386& c, const DecodedInsn& d) {
+        c.ip = d.next_ip;
         c.call_near<S>(d.imm);
         return Flow::leave;
     }
@@ -134,8 +138,11 @@ struct DecodedOps {
     template <int S, u8 Op>
     static Flow one_byte(Cpu386& c, const DecodedInsn& d) {
         c.start_insn(d);
+        c.ip = d.next_ip;
         return c.execute<S>(Op) ? Flow::next : Flow::failed;
     }
+
+    static Flow end(Cpu386&, const DecodedInsn&) { return Flow::end; }
 
     // Anything else runs through the opcode map from its first byte, and ends the block.
     static Flow interpret(Cpu386& c, const DecodedInsn& d) {

@@ -393,26 +393,24 @@ bool Cpu386::interpret() {
 }
 
 // Runs the block from its first instruction until one leaves it, a write lands in its code, or
-// the batch ends. The handlers that can reach a hook or report a fault set the prefixes and
-// insn_ip themselves, and the opcode map sets its own; for the rest they are set once, from the
-// last instruction run.
+// the batch ends. IP is set by the handlers that leave the block or can reach a hook, and here
+// for the rest when the block ends; the prefixes and insn_ip likewise.
 bool Cpu386::run_block(const DecodedBlock& b) {
     code_lo = b.first - 3;
     code_span = b.size + 3;
     block_end = batch_end;
     u64 count = insn_count;
     const DecodedInsn* d = b.insns.data();
-    const DecodedInsn* const last = d + b.count - 1;
-    Flow flow = Flow::next;
-    for (;;) {
-        ip = d->next_ip;
-        flow = d->run(*this, *d);
-        ++count;
-        if (flow != Flow::next || d == last || count >= block_end)
-            break;
+    Flow flow;
+    while ((flow = d->run(*this, *d)) == Flow::next && ++count < block_end)
         ++d;
-    }
+    if (flow == Flow::leave || flow == Flow::failed)
+        ++count;
+    else
+        ip = d->next_ip;
     insn_count = count;
+    if (flow == Flow::end)
+        --d;
     if (d->run != &DecodedOps::interpret)
         start_insn(*d);
     code_span = 0;

@@ -56,8 +56,10 @@ u32 Cpu386::fetch_slow(int size) {
     return v;
 }
 
-// A byte or a word, routed as a whole by the address of its first byte.
+// A byte or a word, routed as a whole by the address of its first byte; a dword is two words.
 u32 Cpu386::read_slow(u32 p, int size) {
+    if (size == 4)
+        return read_slow(p, 2) | (read_slow((p + 2) & (memory_size - 1), 2) << 16);
     if (p - video_window_base < video_window_size) {
         const u32 offset = p - video_window_base;
         const u32 low = vga.read_byte(offset);
@@ -73,6 +75,11 @@ u32 Cpu386::read_slow(u32 p, int size) {
 }
 
 void Cpu386::write_slow(u32 p, u32 value, int size) {
+    if (size == 4) {
+        write_slow(p, value & 0xFFFF, 2);
+        write_slow((p + 2) & (memory_size - 1), value >> 16, 2);
+        return;
+    }
     if (p - video_window_base < video_window_size) {
         const u32 offset = p - video_window_base;
         vga.write_byte(offset, static_cast<u8>(value));

@@ -50,10 +50,7 @@ template <int S>
     const u32 p = linear & (memory_size - 1);
     if (plain_access<S>(p, route_read)) [[likely]]
         return ram<S>(p);
-    if constexpr (S == 4)
-        return read_slow(p, 2) | (read_slow((p + 2) & (memory_size - 1), 2) << 16);
-    else
-        return read_slow(p, S);
+    return read_slow(p, S);
 }
 
 template <int S>
@@ -63,9 +60,6 @@ template <int S>
         set_ram<S>(p, value);
         if (p - code_lo < code_span) [[unlikely]]
             block_end = 0;
-    } else if constexpr (S == 4) {
-        write_slow(p, value & 0xFFFF, 2);
-        write_slow((p + 2) & (memory_size - 1), value >> 16, 2);
     } else {
         write_slow(p, value, S);
     }
