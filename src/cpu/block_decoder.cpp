@@ -1,6 +1,7 @@
 // Decoding a block: instructions from CS:IP, each into the handler of its form, until a transfer,
 // an instruction the opcode map runs instead, or the end of the fetch window.
 
+#include <algorithm>
 #include <type_traits>
 
 #include "cpu/decoded_ops.h"
@@ -30,9 +31,18 @@ DecodedHandler pick_alu(int op, F f) {
 }
 }  // namespace
 
+// The return addresses of the calls a block has followed, innermost last.
+struct FollowedCalls {
+    static constexpr int max_depth = 4;
+    u16 returns[max_depth] = {};
+    int depth = 0;
+};
+
 struct BlockDecoder {
     Cpu386& c;
     DecodedInsn& d;
+    FollowedCalls& calls;
+    int continuation = -1;  // where the block goes on, when not after this instruction
 
     u32 immediate(int size) {
         return size == 1 ? c.fetch<1>() : size == 2 ? c.fetch<2>() : c.fetch<4>();
@@ -133,8 +143,7 @@ struct BlockDecoder {
             return true;
         }
         case 0x70 ... 0x7F:
-            d.imm = immediate8_extended();
-            return jump_if(op & 15);
+            return jump_if(op & 15, immediate8_extended());
         case 0x80 ... 0x83: {
             const bool mem = modrm();
             const int imm_size = op == 0x81 ? word : 1;
@@ -200,8 +209,13 @@ struct BlockDecoder {
         case 0xC2:
         case 0xC3:
             d.imm = op == 0xC2 ? c.fetch<2>() : 0;
-            d.run = &DecodedOps::ret;
-            return false;
+            if (calls.depth == 0) {
+                d.run = &DecodedOps::ret<false>;
+                return false;
+            }
+            d.run = &DecodedOps::ret<true>;
+            continuation = calls.returns[--calls.depth];
+            return true;
         case 0xC6:
         case 0xC7: {
             const bool mem = modrm();
@@ -211,15 +225,23 @@ struct BlockDecoder {
             });
             return true;
         }
-        case 0xE8:
-            d.imm = immediate(word);
+        case 0xE8: {
+            const u32 rel = immediate(word);
+            d.imm = c.ip;
             d.run = pick_word(word, [&](auto s) { return &DecodedOps::call<s.value>; });
-            return false;
+            continuation = static_cast<u16>(c.ip + rel);
+            if (calls.depth == FollowedCalls::max_depth)
+                return false;  // the block ends at the target
+            calls.returns[calls.depth++] = static_cast<u16>(c.ip);
+            return true;
+        }
         case 0xE9:
-        case 0xEB:
-            d.imm = op == 0xE9 ? immediate(word) : immediate8_extended();
+        case 0xEB: {
+            const u32 rel = op == 0xE9 ? immediate(word) : immediate8_extended();
             d.run = &DecodedOps::jump;
-            return false;
+            continuation = static_cast<u16>(c.ip + rel);
+            return true;
+        }
         case 0xF6:
         case 0xF7: {
             const bool mem = modrm();
@@ -262,8 +284,7 @@ struct BlockDecoder {
     bool decode_0f(int word) {
         const u8 op = static_cast<u8>(c.fetch<1>());
         if (op >= 0x80 && op <= 0x8F) {
-            d.imm = immediate(word);
-            return jump_if(op & 15);
+            return jump_if(op & 15, immediate(word));
         }
         if (op != 0xAF && op != 0xB6 && op != 0xB7 && op != 0xBE && op != 0xBF)
             return interpreted();
@@ -282,10 +303,16 @@ struct BlockDecoder {
         return true;
     }
 
-    // A conditional jump not taken goes on in the block.
-    bool jump_if(int cc) {
-        d.run = pick<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(
-            cc, [&](auto c) { return &DecodedOps::jump_if<c.value>; });
+    // The block goes on where a jump back goes, or after a jump forward; imm is the other way.
+    bool jump_if(int cc, u32 rel) {
+        const u16 after = static_cast<u16>(c.ip);
+        const u16 target = static_cast<u16>(after + rel);
+        const bool likely = target <= d.ip;
+        continuation = likely ? target : after;
+        d.imm = likely ? after : target;
+        d.run = pick<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(cc, [&](auto c) {
+            return pick_bool(likely, [&](auto l) { return &DecodedOps::jump_if<c.value, l.value>; });
+        });
         return true;
     }
 
@@ -296,35 +323,59 @@ struct BlockDecoder {
 };
 
 
-// Decodes the instructions from CS:IP into b. An instruction left to the opcode map ends the
-// block; its bytes are read again when it runs, so they are not part of the block. While a watch
-// range is set every instruction goes through the map, which logs each access at its exact IP.
+// Decodes the instructions from CS:IP into b, along the path the program most likely takes. An
+// instruction left to the opcode map ends the block; its bytes are read again when it runs, so
+// they are not part of the block. While a watch range is set every instruction goes through the
+// map, which logs each access at its exact IP.
 void Cpu386::decode_block(DecodedBlock& b, u32 key) {
     constexpr u32 longest_insn = 16;  // four prefixes, 0Fh, ModR/M, SIB, two dwords
     const u32 start = ip;
     b.key = key;
-    b.first = fetch_base + start;
     b.count = 0;
-    u32 end = start;
+    b.span_count = 0;
+    u32 bytes = 0;
+    u32 span_start = start;
+    u32 span_end = start;
+    const auto close_span = [&] {
+        const u32 size = span_end - span_start;
+        if (size == 0)
+            return;
+        b.spans[b.span_count++] = {fetch_base + span_start, size};
+        std::memcpy(&b.code[bytes], &memory[fetch_base + span_start], size);
+        bytes += size;
+    };
+    FollowedCalls calls;
     bool more = routed_watch_lo == routed_watch_hi;
     while (more && b.count < DecodedBlock::max_insns && ip + longest_insn <= fetch_end &&
-           ip - start + longest_insn <= DecodedBlock::max_bytes) {
+           bytes + (ip - span_start) + longest_insn <= DecodedBlock::max_bytes) {
         DecodedInsn& d = b.insns[b.count++];
         d = {};
         d.ip = static_cast<u16>(ip);
-        more = BlockDecoder{*this, d}.decode();
+        BlockDecoder decoder{*this, d, calls};
+        more = decoder.decode();
+        if (d.run == &DecodedOps::interpret)
+            break;
+        span_end = ip;
+        if (decoder.continuation >= 0 && static_cast<u32>(decoder.continuation) != ip) {
+            close_span();
+            ip = span_start = span_end = static_cast<u32>(decoder.continuation);
+            // Back at the start, the block would only decode itself again.
+            more = more && b.span_count < DecodedBlock::max_spans && ip != start;
+        }
         d.next_ip = static_cast<u16>(ip);
-        if (d.run != &DecodedOps::interpret)
-            end = ip;
     }
-    if (more) {
-        DecodedInsn& sentinel = b.insns[b.count];
-        sentinel = {};
-        sentinel.run = &DecodedOps::end;
-        sentinel.ip = sentinel.next_ip = static_cast<u16>(ip);
+    close_span();
+    DecodedInsn& sentinel = b.insns[b.count];
+    sentinel = {};
+    sentinel.run = &DecodedOps::end;
+    sentinel.ip = sentinel.next_ip = b.count != 0 ? b.insns[b.count - 1].next_ip : static_cast<u16>(start);
+    u32 highest = 0;
+    b.lowest = ~0u;
+    for (u32 i = 0; i < b.span_count; ++i) {
+        b.lowest = std::min(b.lowest, b.spans[i].first);
+        highest = std::max(highest, b.spans[i].first + b.spans[i].size);
     }
-    b.size = end - start;
-    std::memcpy(b.code.data(), &memory[b.first], b.size);
+    b.extent = b.span_count != 0 ? highest - b.lowest : 0;
     ip = start;
 }
 

@@ -74,12 +74,15 @@ public:
     u32 flags = 0x0202;
 
     u16 r16(int i) const { return static_cast<u16>(gpr[i & 7]); }
-    void set_r16(int i, u16 v) { gpr[i & 7] = (gpr[i & 7] & 0xFFFF0000u) | v; }
+    // Part-register writes store the whole register: a compiler would otherwise store just the
+    // part, and a later read of the whole register could not take its value from that store,
+    // which costs the host a pipeline stall.
+    void set_r16(int i, u16 v) { gpr[i & 7] = (whole(i) & 0xFFFF0000u) | v; }
     // 8-bit encodings 0-3 are AL, CL, DL, BL; 4-7 are AH, CH, DH, BH.
     u8 r8(int i) const { return static_cast<u8>(gpr[i & 3] >> ((i & 4) << 1)); }
     void set_r8(int i, u8 v) {
         const int shift = (i & 4) << 1;
-        gpr[i & 3] = (gpr[i & 3] & ~(0xFFu << shift)) | (u32{v} << shift);
+        gpr[i & 3] = (whole(i & 3) & ~(0xFFu << shift)) | (u32{v} << shift);
     }
     u32 read_reg(int index, int size) const;
     void write_reg(int index, int size, u32 value);
@@ -192,15 +195,21 @@ private:
     static constexpr u32 zero_word = 0;  // the address register of a form that has none
     using BlockCache = std::array<DecodedBlock, block_slots>;
     std::unique_ptr<BlockCache> blocks = std::make_unique<BlockCache>();
-    // The bytes of the running block, from three below its first so that a dword written across
-    // its start counts too; empty outside a block. A write there ends the block at block_end.
+    // The bytes of the running block, from three below its lowest so that a dword written across
+    // its start counts too; empty outside a block. A write there stops the block.
     u32 code_lo = 0;
     u32 code_span = 0;
-    // The insn_count at which the running block stops: the batch end, or zero.
-    u64 block_end = 0;
+    // Set by anything that must end the running block after its current instruction.
+    bool block_stopped = false;
     const DecodedBlock* find_block();
     void decode_block(DecodedBlock& b, u32 key);
     bool run_block(const DecodedBlock& b);
+    // The register as a value the compiler cannot see into, so a store of it stays whole.
+    u32 whole(int i) const {
+        u32 v = gpr[i & 7];
+        asm("" : "+r"(v));
+        return v;
+    }
     void start_insn(const DecodedInsn& d) {
         static_cast<InsnPrefixes&>(*this) = d.prefixes;
         insn_ip = d.ip;
@@ -215,7 +224,7 @@ private:
     void close_fetch_window() { fetch_end = 0; }
     void end_batch() {
         batch_end = 0;
-        block_end = 0;
+        block_stopped = true;
     }
     void after_hook();
     template <int S> u32 ram(u32 p) const;

@@ -15,11 +15,12 @@
 class Cpu386;
 struct DecodedInsn;
 
-// What a decoded instruction leaves for the block loop: go on with the next one, leave the block
-// (a transfer, or anything that may change the code or CS), or the step failed (HLT, an
-// unimplemented opcode), which ends the batch. The record after a block's last instruction
-// answers end, and is no instruction.
-enum class Flow : u8 { next, leave, failed, end };
+// What a decoded instruction leaves for the block loop: go on with the next one; stop after it
+// (it wrote into the block's code or ended the batch); leave the block, IP set (a transfer, or
+// anything that may change the code or CS); or the step failed (HLT, an unimplemented opcode),
+// which ends the batch. The record after a block's last instruction answers end, and is no
+// instruction.
+enum class Flow : u8 { next, stop, leave, failed, end };
 
 using DecodedHandler = Flow (*)(Cpu386&, const DecodedInsn&);
 
@@ -37,23 +38,44 @@ struct DecodedInsn {
     InsnPrefixes prefixes;
 };
 
+// A block follows the program's likely path: through direct jumps and calls, back from a call it
+// made, and along the likely way of a conditional jump, so its code may lie in several spans.
 struct DecodedBlock {
-    static constexpr u32 max_insns = 16;
-    static constexpr u32 max_bytes = 96;
+    static constexpr u32 max_insns = 32;
+    static constexpr u32 max_bytes = 128;
+    static constexpr u32 max_spans = 4;
     static constexpr u32 empty = ~0u;  // no block starts at IP FFFFh: the fetch window ends sooner
 
+    struct Span {
+        u32 first = 0;  // linear address of the first byte
+        u32 size = 0;
+    };
+
     u32 key = empty;  // CS << 16 | IP of the first instruction
-    u32 first = 0;    // linear address of the first byte
-    u32 size = 0;     // bytes decoded
     u32 count = 0;    // instructions decoded
-    std::array<u8, max_bytes> code = {};
+    u32 span_count = 0;
+    std::array<Span, max_spans> spans = {};
+    // From the lowest span's first byte to the highest span's end.
+    u32 lowest = 0;
+    u32 extent = 0;
+    std::array<u8, max_bytes> code = {};  // the spans' bytes, one after another
     std::array<DecodedInsn, max_insns + 1> insns = {};
 
-    // Whether memory still holds the bytes the block was decoded from. The loads end at the
-    // block's last byte: data the program has just stored after its code is never read here.
+    // Whether memory still holds the bytes the block was decoded from.
     bool matches(const u8* memory) const {
-        const u8* at = memory + first;
         const u8* was = code.data();
+        for (u32 i = 0; i < span_count; ++i) {
+            if (!same(memory + spans[i].first, was, spans[i].size))
+                return false;
+            was += spans[i].size;
+        }
+        return true;
+    }
+
+private:
+    // The loads end at the span's last byte: data the program has just stored after its code is
+    // never read here.
+    static bool same(const u8* at, const u8* was, u32 size) {
         if (size >= 16) {
             u64 diff = 0;
             for (u32 done = 0; done + 16 < size; done += 16)
@@ -69,8 +91,6 @@ struct DecodedBlock {
                 return false;
         return true;
     }
-
-private:
     static u64 differs16(const u8* a, const u8* b) {
         return (load<u64>(a) ^ load<u64>(b)) | (load<u64>(a + 8) ^ load<u64>(b + 8));
     }

@@ -10,6 +10,12 @@
 #include "cpu/two_byte.h"
 
 struct DecodedOps {
+    // Only a memory access or a hook can stop the block, so only the handlers that make one ask.
+    template <bool Accessed>
+    [[gnu::always_inline]] static Flow go_on(const Cpu386& c) {
+        return Accessed && c.block_stopped ? Flow::stop : Flow::next;
+    }
+
     template <bool Mem>
     [[gnu::always_inline]] static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
         if (d.reg > 7 || d.rm > 7)
@@ -28,25 +34,25 @@ struct DecodedOps {
     template <int S, int Op, bool ToReg, bool Mem>
     static Flow alu_rm(Cpu386& c, const DecodedInsn& d) {
         c.alu_rm<S>(Op, ToReg, operand<Mem>(c, d));
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     template <int S, int Op, bool Mem>
     static Flow alu_imm(Cpu386& c, const DecodedInsn& d) {
         c.alu_imm<S>(Op, operand<Mem>(c, d), d.imm);
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     template <int S, bool ToReg, bool Mem>
     static Flow mov_rm(Cpu386& c, const DecodedInsn& d) {
         c.mov_rm<S>(ToReg, operand<Mem>(c, d));
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     template <int S, bool Mem>
     static Flow mov_imm(Cpu386& c, const DecodedInsn& d) {
         c.set_operand<S>(operand<Mem>(c, d), d.imm);
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     template <int S>
@@ -58,14 +64,14 @@ struct DecodedOps {
     template <int S, bool Dec, bool Mem>
     static Flow inc_dec(Cpu386& c, const DecodedInsn& d) {
         c.inc_dec<S>(Dec, operand<Mem>(c, d));
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     // The count is the immediate, or CL.
     template <int S, int Op, bool Mem, bool ByCl>
     static Flow shift(Cpu386& c, const DecodedInsn& d) {
         c.shift<S>(Op, operand<Mem>(c, d), ByCl ? c.r8(1) : d.imm);
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     // A divide error enters the guest's handler, which the block does not hold.
@@ -74,64 +80,65 @@ struct DecodedOps {
         c.start_insn(d);
         c.ip = d.next_ip;
         c.unary<S>(d.reg, operand<Mem>(c, d));
-        return c.ip == d.next_ip && c.fetch_end != 0 ? Flow::next : Flow::leave;
+        return c.ip == d.next_ip && c.fetch_end != 0 ? go_on<true>(c) : Flow::leave;
     }
 
     // The second factor is the immediate, or the register the product goes to.
     template <int S, bool Mem, bool ByReg>
     static Flow imul(Cpu386& c, const DecodedInsn& d) {
         c.imul3<S>(operand<Mem>(c, d), ByReg ? c.reg<S>(d.reg) : d.imm);
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     template <int S, bool Mem, int From, bool Sign>
     static Flow movx(Cpu386& c, const DecodedInsn& d) {
         c.movx<S>(From, Sign, operand<Mem>(c, d));
-        return Flow::next;
+        return go_on<Mem>(c);
     }
 
     template <int S>
     static Flow push_reg(Cpu386& c, const DecodedInsn& d) {
         c.push<S>(c.reg<S>(d.rm));
-        return Flow::next;
+        return go_on<true>(c);
     }
 
     template <int S>
     static Flow pop_reg(Cpu386& c, const DecodedInsn& d) {
         c.set_reg<S>(d.rm, c.pop<S>());
-        return Flow::next;
+        return go_on<true>(c);
     }
 
     template <int S>
     static Flow push_imm(Cpu386& c, const DecodedInsn& d) {
         c.push<S>(d.imm);
-        return Flow::next;
+        return go_on<true>(c);
     }
 
-    // Not taken, the block goes on.
-    template <int Cc>
+    // The block goes on along the jump's likely way: taken for a jump back, not taken for a jump
+    // forward. The other way leaves, for the IP in imm.
+    template <int Cc, bool Likely>
     static Flow jump_if(Cpu386& c, const DecodedInsn& d) {
-        if (!c.condition(Cc))
+        if (c.condition(Cc) == Likely)
             return Flow::next;
-        return jump(c, d);
-    }
-
-    static Flow jump(Cpu386& c, const DecodedInsn& d) {
-        c.ip = d.next_ip;
-        c.jump_relative(d.imm);
+        c.ip = d.imm;
         return Flow::leave;
     }
 
+    // A direct JMP: the next record is its target.
+    static Flow jump(Cpu386&, const DecodedInsn&) { return Flow::next; }
+
+    // A direct CALL pushes its return address, imm; the next record is its target.
     template <int S>
     static Flow call(Cpu386& c, const DecodedInsn& d) {
-        c.ip = d.next_ip;
-        c.call_near<S>(d.imm);
-        return Flow::leave;
+        c.push<S>(d.imm);
+        return go_on<true>(c);
     }
 
+    // Back to where a CALL in the block came from, the next record; anywhere else leaves.
+    template <bool Expected>
     static Flow ret(Cpu386& c, const DecodedInsn& d) {
         c.ret_near(static_cast<u16>(d.imm));
-        return Flow::leave;
+        return Expected && c.ip == d.next_ip ? go_on<true>(c) : Flow::leave;
     }
 
     // An instruction of one opcode byte and no operands, as the opcode map runs it.
@@ -139,7 +146,7 @@ struct DecodedOps {
     static Flow one_byte(Cpu386& c, const DecodedInsn& d) {
         c.start_insn(d);
         c.ip = d.next_ip;
-        return c.execute<S>(Op) ? Flow::next : Flow::failed;
+        return c.execute<S>(Op) ? go_on<true>(c) : Flow::failed;
     }
 
     static Flow end(Cpu386&, const DecodedInsn&) { return Flow::end; }

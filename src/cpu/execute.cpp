@@ -392,23 +392,26 @@ bool Cpu386::interpret() {
     return execute<2>(static_cast<u8>(fetch<1>()));
 }
 
-// Runs the block from its first instruction until one leaves it, a write lands in its code, or
-// the batch ends. IP is set by the handlers that leave the block or can reach a hook, and here
-// for the rest when the block ends; the prefixes and insn_ip likewise.
+// Runs the block from its first instruction until one leaves or stops it, or the batch ends. IP
+// is set by the handlers that leave the block or can reach a hook, and here for the rest when the
+// block ends; the prefixes and insn_ip likewise.
 bool Cpu386::run_block(const DecodedBlock& b) {
-    code_lo = b.first - 3;
-    code_span = b.size + 3;
-    block_end = batch_end;
-    u64 count = insn_count;
-    const DecodedInsn* d = b.insns.data();
+    code_lo = b.lowest - 3;
+    code_span = b.extent + 3;
+    block_stopped = false;
+    const DecodedInsn* const first = b.insns.data();
+    const DecodedInsn* d = first;
     Flow flow;
-    while ((flow = d->run(*this, *d)) == Flow::next && ++count < block_end)
-        ++d;
-    if (flow == Flow::leave || flow == Flow::failed)
-        ++count;
-    else
+    if (batch_end - insn_count >= b.count) {
+        while ((flow = d->run(*this, *d)) == Flow::next)
+            ++d;
+    } else {  // the batch ends inside the block
+        for (u64 left = batch_end - insn_count; (flow = d->run(*this, *d)) == Flow::next && --left != 0;)
+            ++d;
+    }
+    insn_count += static_cast<u64>(d - first) + (flow == Flow::end ? 0 : 1);
+    if (flow != Flow::leave && flow != Flow::failed)
         ip = d->next_ip;
-    insn_count = count;
     if (flow == Flow::end)
         --d;
     if (d->run != &DecodedOps::interpret)

@@ -59,7 +59,7 @@ template <int S>
     if (plain_access<S>(p, route_write)) [[likely]] {
         set_ram<S>(p, value);
         if (p - code_lo < code_span) [[unlikely]]
-            block_end = 0;
+            block_stopped = true;
     } else {
         write_slow(p, value, S);
     }
