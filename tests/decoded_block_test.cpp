@@ -65,3 +65,51 @@ TEST_F(DecodedBlockTest, AWatchSetAfterTheCodeRanSeesItsFetches) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[WATCH] R 11000 at 1000:1000\n");
     EXPECT_EQ(cpu.r16(Cpu386::EAX), 4);
 }
+
+// A loop whose MOV AX,imm16 has its immediate rewritten on every pass, after the block holding it
+// was decoded: by the machine inside an INT 21h hook, or by REP MOVSB. BX sums the values read.
+TEST_F(DecodedBlockTest, CodeRewrittenAroundTheBusWhileItsBlockIsCachedRunsAsWritten) {
+    struct Case {
+        const char* what;
+        std::vector<u8> code;
+    };
+    const Case cases[] = {
+        {"an interrupt hook",
+         {0xB8, 0x11, 0x11,   // L: MOV AX,1111h
+          0xCD, 0x21,         //    INT 21h, which writes the immediate's low byte
+          0x01, 0xC3,         //    ADD BX,AX
+          0x49,               //    DEC CX
+          0x75, 0xF6,         //    JNZ L
+          0xF4}},
+        {"REP MOVSB",
+         {0xB8, 0x11, 0x11,   // L: MOV AX,1111h
+          0xBF, 0x01, 0x00,   //    MOV DI,1
+          0x51,               //    PUSH CX
+          0xB9, 0x01, 0x00,   //    MOV CX,1
+          0xF3, 0xA4,         //    REP MOVSB from the table at 20h
+          0x59,               //    POP CX
+          0x01, 0xC3,         //    ADD BX,AX
+          0x49,               //    DEC CX
+          0x75, 0xEE,         //    JNZ L
+          0xF4}},
+    };
+    u8 written = 0;
+    cpu.on_interrupt = [&](u8) {
+        cpu.memory[lin(code_segment, 1)] = ++written;
+        return true;
+    };
+    for (const Case& c : cases) {
+        written = 0;
+        cpu.sreg[Cpu386::DS] = cpu.sreg[Cpu386::ES] = code_segment;
+        cpu.ip = 0;
+        cpu.halted = false;
+        cpu.set_r16(Cpu386::EBX, 0);
+        cpu.set_r16(Cpu386::ECX, 3);
+        cpu.set_r16(Cpu386::ESI, 0x20);
+        place(0, c.code);
+        place(0x20, {0x01, 0x02, 0x03});
+        cpu.run(1000);
+        EXPECT_TRUE(cpu.halted) << c.what;
+        EXPECT_EQ(cpu.r16(Cpu386::EBX), 0x1111 + 0x1101 + 0x1102) << c.what;
+    }
+}

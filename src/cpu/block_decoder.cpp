@@ -1,7 +1,6 @@
 // Decoding a block: instructions from CS:IP, each into the handler of its form, until a transfer,
 // an instruction the opcode map runs instead, or the end of the fetch window.
 
-#include <algorithm>
 #include <type_traits>
 
 #include "cpu/decoded_ops.h"
@@ -369,13 +368,9 @@ void Cpu386::decode_block(DecodedBlock& b, u32 key) {
     sentinel = {};
     sentinel.run = &DecodedOps::end;
     sentinel.ip = sentinel.next_ip = b.count != 0 ? b.insns[b.count - 1].next_ip : static_cast<u16>(start);
-    u32 highest = 0;
-    b.lowest = ~0u;
-    for (u32 i = 0; i < b.span_count; ++i) {
-        b.lowest = std::min(b.lowest, b.spans[i].first);
-        highest = std::max(highest, b.spans[i].first + b.spans[i].size);
-    }
-    b.extent = b.span_count != 0 ? highest - b.lowest : 0;
+    for (u32 i = 0; i < b.span_count; ++i)
+        for (u32 at = b.spans[i].first; at < b.spans[i].first + b.spans[i].size; ++at)
+            (*code_map)[at >> 3] |= static_cast<u8>(1u << (at & 7));
     ip = start;
 }
 
@@ -384,8 +379,9 @@ void Cpu386::decode_block(DecodedBlock& b, u32 key) {
 const DecodedBlock* Cpu386::find_block() {
     DecodedBlock& b = (*blocks)[(fetch_base + ip) & (block_slots - 1)];
     const u32 key = (u32{fetch_cs} << 16) | ip;
-    if (b.key != key || !b.matches(memory.data()))
+    if (b.key != key || (b.epoch != code_epoch && !b.matches(memory.data())))
         decode_block(b, key);
+    b.epoch = code_epoch;
     return b.count != 0 ? &b : nullptr;
 }
 

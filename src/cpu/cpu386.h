@@ -195,10 +195,15 @@ private:
     static constexpr u32 zero_word = 0;  // the address register of a form that has none
     using BlockCache = std::array<DecodedBlock, block_slots>;
     std::unique_ptr<BlockCache> blocks = std::make_unique<BlockCache>();
-    // The bytes of the running block, from three below its lowest so that a dword written across
-    // its start counts too; empty outside a block. A write there stops the block.
-    u32 code_lo = 0;
-    u32 code_span = 0;
+    // One bit per byte of memory a block was decoded from (bits are set, never cleared, so a
+    // bit may be stale). A write over a set bit, or memory written around the bus (by the
+    // machine, between batches or inside a hook, or by a string copy), moves code_epoch on, and
+    // a block last checked in an older epoch is checked against its bytes again.
+    using CodeMap = std::array<u8, memory_size / 8 + 1>;  // one spare byte for a two-byte load
+    std::unique_ptr<CodeMap> code_map = std::make_unique<CodeMap>();
+    u64 code_epoch = 0;
+    template <int S> bool writes_code(u32 p) const;
+    [[gnu::noinline, gnu::cold]] void code_written();
     // Set by anything that must end the running block after its current instruction.
     bool block_stopped = false;
     const DecodedBlock* find_block();

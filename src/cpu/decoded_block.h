@@ -55,9 +55,7 @@ struct DecodedBlock {
     u32 count = 0;    // instructions decoded
     u32 span_count = 0;
     std::array<Span, max_spans> spans = {};
-    // From the lowest span's first byte to the highest span's end.
-    u32 lowest = 0;
-    u32 extent = 0;
+    u64 epoch = 0;  // the code epoch in which the bytes were last found unchanged
     std::array<u8, max_bytes> code = {};  // the spans' bytes, one after another
     std::array<DecodedInsn, max_insns + 1> insns = {};
 

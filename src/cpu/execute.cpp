@@ -396,8 +396,6 @@ bool Cpu386::interpret() {
 // is set by the handlers that leave the block or can reach a hook, and here for the rest when the
 // block ends; the prefixes and insn_ip likewise.
 bool Cpu386::run_block(const DecodedBlock& b) {
-    code_lo = b.lowest - 3;
-    code_span = b.extent + 3;
     block_stopped = false;
     const DecodedInsn* const first = b.insns.data();
     const DecodedInsn* d = first;
@@ -416,7 +414,6 @@ bool Cpu386::run_block(const DecodedBlock& b) {
         --d;
     if (d->run != &DecodedOps::interpret)
         start_insn(*d);
-    code_span = 0;
     return flow != Flow::failed;
 }
 
@@ -428,6 +425,7 @@ u32 Cpu386::run(u32 max_steps) {
         return 0;
     ip &= 0xFFFF;  // the machine may have moved IP by hand past FFFFh
     sync_bus();
+    ++code_epoch;  // the machine may have written memory since the last batch
     const u64 first = insn_count;
     batch_end = first + ((status_polled || tick_word_read) ? 1 : max_steps);
     bool stepped = true;

@@ -74,7 +74,7 @@ void Cpu386::iret() {
 // ends a batch.
 void Cpu386::after_hook() {
     ip &= 0xFFFF;
-    block_stopped = true;
+    code_written();
     sync_bus();
     if (halted || status_polled || tick_word_read)
         end_batch();

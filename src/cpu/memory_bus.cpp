@@ -27,6 +27,13 @@ void Cpu386::route_pages() {
     forget_blocks();
 }
 
+// Every block is checked again before it next runs, and the running one stops after this
+// instruction, which may have rewritten what follows it.
+void Cpu386::code_written() {
+    ++code_epoch;
+    block_stopped = true;
+}
+
 // The window covers the run of plain pages from the start of the code segment, up to its end,
 // and leaves out its last three bytes so a fetch of up to four bytes never leaves it. CS changes
 // always close it, so opening it (or fetching without it) is where insn_cs learns a new CS.

@@ -45,6 +45,14 @@ template <int S>
     return !(page_route[p >> page_shift] & route) && (S < 4 || (p & (page_size - 1)) <= page_size - 4);
 }
 
+// Whether any of the S bytes at p holds decoded code.
+template <int S>
+[[gnu::always_inline]] inline bool Cpu386::writes_code(u32 p) const {
+    u16 bits;
+    std::memcpy(&bits, &(*code_map)[p >> 3], 2);
+    return ((bits >> (p & 7)) & ((1u << S) - 1)) != 0;
+}
+
 template <int S>
 [[gnu::always_inline]] inline u32 Cpu386::read_mem(u32 linear) {
     const u32 p = linear & (memory_size - 1);
@@ -58,8 +66,8 @@ template <int S>
     const u32 p = linear & (memory_size - 1);
     if (plain_access<S>(p, route_write)) [[likely]] {
         set_ram<S>(p, value);
-        if (p - code_lo < code_span) [[unlikely]]
-            block_stopped = true;
+        if (writes_code<S>(p)) [[unlikely]]
+            code_written();
     } else {
         write_slow(p, value, S);
     }

@@ -63,6 +63,7 @@ u32 Cpu386::string_fast(u8 op, u32 count) {
             filled += part;
         }
     }
+    ++code_epoch;  // the array was written around the bus
     advance_index(EDI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
     return n;
 }
