@@ -50,6 +50,18 @@ TEST_F(DecodedBlockTest, AStoreFromBelowTheBlockOverTheNextInstructionIsSeen) {
     EXPECT_EQ(cpu.r16(Cpu386::EAX), 1);
 }
 
+// MOV [BX],EAX across a page end, which the bus splits into two words, over the instructions that
+// follow it.
+TEST_F(DecodedBlockTest, ASplitStoreOverTheNextInstructionsIsSeen) {
+    cpu.sreg[Cpu386::DS] = code_segment;
+    cpu.ip = 0x0FFA;
+    cpu.set_r16(Cpu386::EBX, 0x0FFE);
+    cpu.gpr[Cpu386::EAX] = 0x40409090;  // NOP, NOP, INC AX, INC AX
+    load_code({0x66, 0x89, 0x07, 0x90, 0x90, 0x90, 0x90, 0x90});
+    EXPECT_EQ(cpu.run(10), 6u);
+    EXPECT_EQ(cpu.r16(Cpu386::EAX), 0x9092);
+}
+
 // A block that crosses into the next page, run before that page is watched: once it is, the
 // bytes fetched from it are logged.
 TEST_F(DecodedBlockTest, AWatchSetAfterTheCodeRanSeesItsFetches) {

@@ -99,6 +99,8 @@ void Cpu386::write_slow(u32 p, u32 value, int size) {
     memory[p] = static_cast<u8>(value);
     if (size == 2)
         memory[(p + 1) & (memory_size - 1)] = static_cast<u8>(value >> 8);
+    if (writes_code<2>(p))
+        code_written();
 }
 
 // Counts every watched access but logs only the first few, with CS:IP as it stands mid-instruction.
