@@ -326,10 +326,9 @@ struct BlockDecoder {
 // instruction left to the opcode map ends the block; its bytes are read again when it runs, so
 // they are not part of the block. While a watch range is set every instruction goes through the
 // map, which logs each access at its exact IP.
-void Cpu386::decode_block(DecodedBlock& b, u32 key) {
+void Cpu386::decode_block(DecodedBlock& b) {
     constexpr u32 longest_insn = 16;  // four prefixes, 0Fh, ModR/M, SIB, two dwords
     const u32 start = ip;
-    b.key = key;
     b.count = 0;
     b.span_count = 0;
     u32 bytes = 0;
@@ -377,15 +376,17 @@ void Cpu386::decode_block(DecodedBlock& b, u32 key) {
 // The block at CS:IP, decoded again if it is new or its bytes have changed; none when the window
 // ends too soon after IP for a whole instruction.
 const DecodedBlock* Cpu386::find_block() {
-    DecodedBlock& b = (*blocks)[(fetch_base + ip) & (block_slots - 1)];
+    const u32 slot = (fetch_base + ip) & (block_slots - 1);
     const u32 key = (u32{fetch_cs} << 16) | ip;
-    if (b.key != key || (b.epoch != code_epoch && !b.matches(memory.data())))
-        decode_block(b, key);
-    b.epoch = code_epoch;
-    return b.count != 0 ? &b : nullptr;
+    DecodedBlock* b = block_at(slot);
+    if (block_keys[slot] != key || (b->epoch != code_epoch && !b->matches(memory.data()))) {
+        if (block_keys[slot] != key)
+            b = new (b) DecodedBlock;
+        block_keys[slot] = key;
+        decode_block(*b);
+    }
+    b->epoch = code_epoch;
+    return b->count != 0 ? b : nullptr;
 }
 
-void Cpu386::forget_blocks() {
-    for (DecodedBlock& b : *blocks)
-        b.key = DecodedBlock::empty;
-}
+void Cpu386::forget_blocks() { block_keys.fill(DecodedBlock::empty); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "cpu/address_form.h"
 #include "cpu/decoded_block.h"
@@ -189,12 +190,17 @@ private:
     u64 batch_end = 0;
 
     // Decoded blocks (block_decoder.cpp), one per slot, by the low bits of their linear address.
+    // Each slot's key is kept apart, and its storage is first written when a block is decoded
+    // into it, so a processor touches only as much of the cache as it runs code.
     friend struct BlockDecoder;
     friend struct DecodedOps;
     static constexpr u32 block_slots = 2048;
     static constexpr u32 zero_word = 0;  // the address register of a form that has none
-    using BlockCache = std::array<DecodedBlock, block_slots>;
-    std::unique_ptr<BlockCache> blocks = std::make_unique<BlockCache>();
+    std::array<u32, block_slots> block_keys;  // CS << 16 | IP of the block's first instruction
+    std::unique_ptr<std::byte[]> block_storage{new std::byte[block_slots * sizeof(DecodedBlock)]};
+    DecodedBlock* block_at(u32 slot) {
+        return std::launder(reinterpret_cast<DecodedBlock*>(&block_storage[slot * sizeof(DecodedBlock)]));
+    }
     // One bit per byte of memory a block was decoded from (bits are set, never cleared, so a
     // bit may be stale). A write over a set bit, or memory written around the bus (by the
     // machine, between batches or inside a hook, or by a string copy), moves code_epoch on, and
@@ -207,7 +213,7 @@ private:
     // Set by anything that must end the running block after its current instruction.
     bool block_stopped = false;
     const DecodedBlock* find_block();
-    void decode_block(DecodedBlock& b, u32 key);
+    void decode_block(DecodedBlock& b);
     bool run_block(const DecodedBlock& b);
     // The register as a value the compiler cannot see into, so a store of it stays whole.
     u32 whole(int i) const {

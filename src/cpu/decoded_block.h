@@ -44,14 +44,13 @@ struct DecodedBlock {
     static constexpr u32 max_insns = 32;
     static constexpr u32 max_bytes = 128;
     static constexpr u32 max_spans = 4;
-    static constexpr u32 empty = ~0u;  // no block starts at IP FFFFh: the fetch window ends sooner
+    static constexpr u32 empty = ~0u;  // the key of no block: the fetch window ends before IP FFFFh
 
     struct Span {
         u32 first = 0;  // linear address of the first byte
         u32 size = 0;
     };
 
-    u32 key = empty;  // CS << 16 | IP of the first instruction
     u32 count = 0;    // instructions decoded
     u32 span_count = 0;
     std::array<Span, max_spans> spans = {};
