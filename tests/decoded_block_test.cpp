@@ -14,14 +14,14 @@ protected:
     }
 };
 
-// A run of INC AX, run once, then one of its bytes turned into DEC AX: blocks of one, five and
-// twelve bytes, changed at either end, cover each way a block compares its bytes.
+// A run of INC AX, run once, then one of its bytes turned into DEC AX: blocks of one, five,
+// twelve and twenty bytes, changed at either end, cover each way a block compares its bytes.
 TEST_F(DecodedBlockTest, CodeChangedBetweenRunsRunsAsChanged) {
     struct Case {
         u16 length;
         u16 changed;
     };
-    const Case cases[] = {{1, 0}, {5, 0}, {5, 4}, {12, 0}, {12, 7}, {12, 11}};
+    const Case cases[] = {{1, 0}, {5, 0}, {5, 4}, {12, 0}, {12, 7}, {12, 11}, {20, 0}, {20, 15}, {20, 19}};
     for (const Case& c : cases) {
         std::vector<u8> code(c.length, 0x40);
         code.push_back(0xF4);
