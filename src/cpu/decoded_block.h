@@ -1,9 +1,10 @@
 #pragma once
 
 // Runs of instructions decoded once and kept, so that running them again skips fetching and
-// decoding. A block is checked against the bytes it was decoded from each time it is entered, and
-// a write into the block that is running ends it after that instruction, so code the program
-// rewrites (or the machine reloads) runs as written.
+// decoding. Once code may have been written (Cpu386::code_epoch), a block is checked against the
+// bytes it was decoded from before it runs again, and a write over the code of the running block
+// stops it after that instruction, so code the program rewrites (or the machine reloads) runs as
+// written.
 
 #include <array>
 #include <cstring>
