@@ -212,6 +212,7 @@ private:
     [[gnu::noinline, gnu::cold]] void code_written();
     // Set by anything that must end the running block after its current instruction.
     bool block_stopped = false;
+    Flow block_exit = Flow::end;  // why the last block's run ended
     const DecodedBlock* find_block();
     void decode_block(DecodedBlock& b);
     bool run_block(const DecodedBlock& b);

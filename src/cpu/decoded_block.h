@@ -16,14 +16,16 @@
 class Cpu386;
 struct DecodedInsn;
 
-// What a decoded instruction leaves for the block loop: go on with the next one; stop after it
-// (it wrote into the block's code or ended the batch); leave the block, IP set (a transfer, or
-// anything that may change the code or CS); or the step failed (HLT, an unimplemented opcode),
-// which ends the batch. The record after a block's last instruction answers end, and is no
-// instruction.
-enum class Flow : u8 { next, stop, leave, failed, end };
+// Why a block's run ended: stop after the instruction (it wrote into the block's code or ended
+// the batch); leave the block, IP set (a transfer, or anything that may change the code or CS); or
+// the step failed (HLT, an unimplemented opcode), which ends the batch. The record after a block's
+// last instruction ends the run with end, and is no instruction.
+enum class Flow : u8 { stop, leave, failed, end };
 
-using DecodedHandler = Flow (*)(Cpu386&, const DecodedInsn&);
+// Each handler runs its instruction and then, as a tail call, the next record's handler, so a
+// block runs as a chain of jumps with no loop around them. The handler that ends the run returns
+// its own record and leaves the reason in Cpu386::block_exit.
+using DecodedHandler = const DecodedInsn* (*)(Cpu386&, const DecodedInsn&);
 
 struct DecodedInsn {
     DecodedHandler run = nullptr;

@@ -10,10 +10,23 @@
 #include "cpu/two_byte.h"
 
 struct DecodedOps {
+    // The rest of the block, from the record after d.
+    [[gnu::always_inline]] static const DecodedInsn* next(Cpu386& c, const DecodedInsn& d) {
+        const DecodedInsn& n = (&d)[1];
+        return n.run(c, n);
+    }
+
+    [[gnu::always_inline]] static const DecodedInsn* exit(Cpu386& c, const DecodedInsn& d, Flow why) {
+        c.block_exit = why;
+        return &d;
+    }
+
     // Only a memory access or a hook can stop the block, so only the handlers that make one ask.
     template <bool Accessed>
-    [[gnu::always_inline]] static Flow go_on(const Cpu386& c) {
-        return Accessed && c.block_stopped ? Flow::stop : Flow::next;
+    [[gnu::always_inline]] static const DecodedInsn* go_on(Cpu386& c, const DecodedInsn& d) {
+        if (Accessed && c.block_stopped)
+            return exit(c, d, Flow::stop);
+        return next(c, d);
     }
 
     template <bool Mem>
@@ -32,129 +45,135 @@ struct DecodedOps {
     }
 
     template <int S, int Op, bool ToReg, bool Mem>
-    static Flow alu_rm(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* alu_rm(Cpu386& c, const DecodedInsn& d) {
         c.alu_rm<S>(Op, ToReg, operand<Mem>(c, d));
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     template <int S, int Op, bool Mem>
-    static Flow alu_imm(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* alu_imm(Cpu386& c, const DecodedInsn& d) {
         c.alu_imm<S>(Op, operand<Mem>(c, d), d.imm);
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     template <int S, bool ToReg, bool Mem>
-    static Flow mov_rm(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* mov_rm(Cpu386& c, const DecodedInsn& d) {
         c.mov_rm<S>(ToReg, operand<Mem>(c, d));
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     template <int S, bool Mem>
-    static Flow mov_imm(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* mov_imm(Cpu386& c, const DecodedInsn& d) {
         c.set_operand<S>(operand<Mem>(c, d), d.imm);
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     template <int S>
-    static Flow lea(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* lea(Cpu386& c, const DecodedInsn& d) {
         c.lea<S>(operand<true>(c, d));
-        return Flow::next;
+        return next(c, d);
     }
 
     template <int S, bool Dec, bool Mem>
-    static Flow inc_dec(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* inc_dec(Cpu386& c, const DecodedInsn& d) {
         c.inc_dec<S>(Dec, operand<Mem>(c, d));
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     // The count is the immediate, or CL.
     template <int S, int Op, bool Mem, bool ByCl>
-    static Flow shift(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* shift(Cpu386& c, const DecodedInsn& d) {
         c.shift<S>(Op, operand<Mem>(c, d), ByCl ? c.r8(1) : d.imm);
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     // A divide error enters the guest's handler, which the block does not hold.
     template <int S, bool Mem>
-    static Flow unary(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* unary(Cpu386& c, const DecodedInsn& d) {
         c.start_insn(d);
         c.ip = d.next_ip;
         c.unary<S>(d.reg, operand<Mem>(c, d));
-        return c.ip == d.next_ip && c.fetch_end != 0 ? go_on<true>(c) : Flow::leave;
+        if (c.ip != d.next_ip || c.fetch_end == 0)
+            return exit(c, d, Flow::leave);
+        return go_on<true>(c, d);
     }
 
     // The second factor is the immediate, or the register the product goes to.
     template <int S, bool Mem, bool ByReg>
-    static Flow imul(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* imul(Cpu386& c, const DecodedInsn& d) {
         c.imul3<S>(operand<Mem>(c, d), ByReg ? c.reg<S>(d.reg) : d.imm);
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     template <int S, bool Mem, int From, bool Sign>
-    static Flow movx(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* movx(Cpu386& c, const DecodedInsn& d) {
         c.movx<S>(From, Sign, operand<Mem>(c, d));
-        return go_on<Mem>(c);
+        return go_on<Mem>(c, d);
     }
 
     template <int S>
-    static Flow push_reg(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* push_reg(Cpu386& c, const DecodedInsn& d) {
         c.push<S>(c.reg<S>(d.rm));
-        return go_on<true>(c);
+        return go_on<true>(c, d);
     }
 
     template <int S>
-    static Flow pop_reg(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* pop_reg(Cpu386& c, const DecodedInsn& d) {
         c.set_reg<S>(d.rm, c.pop<S>());
-        return go_on<true>(c);
+        return go_on<true>(c, d);
     }
 
     template <int S>
-    static Flow push_imm(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* push_imm(Cpu386& c, const DecodedInsn& d) {
         c.push<S>(d.imm);
-        return go_on<true>(c);
+        return go_on<true>(c, d);
     }
 
     // The block goes on along the jump's likely way: taken for a jump back, not taken for a jump
     // forward. The other way leaves, for the IP in imm.
     template <int Cc, bool Likely>
-    static Flow jump_if(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* jump_if(Cpu386& c, const DecodedInsn& d) {
         if (c.condition(Cc) == Likely)
-            return Flow::next;
+            return next(c, d);
         c.ip = d.imm;
-        return Flow::leave;
+        return exit(c, d, Flow::leave);
     }
 
     // A direct JMP: the next record is its target.
-    static Flow jump(Cpu386&, const DecodedInsn&) { return Flow::next; }
+    static const DecodedInsn* jump(Cpu386& c, const DecodedInsn& d) { return next(c, d); }
 
     // A direct CALL pushes its return address, imm; the next record is its target.
     template <int S>
-    static Flow call(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* call(Cpu386& c, const DecodedInsn& d) {
         c.push<S>(d.imm);
-        return go_on<true>(c);
+        return go_on<true>(c, d);
     }
 
     // Back to where a CALL in the block came from, the next record; anywhere else leaves.
     template <bool Expected>
-    static Flow ret(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* ret(Cpu386& c, const DecodedInsn& d) {
         c.ret_near(static_cast<u16>(d.imm));
-        return Expected && c.ip == d.next_ip ? go_on<true>(c) : Flow::leave;
+        if (!Expected || c.ip != d.next_ip)
+            return exit(c, d, Flow::leave);
+        return go_on<true>(c, d);
     }
 
     // An instruction of one opcode byte and no operands, as the opcode map runs it.
     template <int S, u8 Op>
-    static Flow one_byte(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* one_byte(Cpu386& c, const DecodedInsn& d) {
         c.start_insn(d);
         c.ip = d.next_ip;
-        return c.execute<S>(Op) ? go_on<true>(c) : Flow::failed;
+        if (!c.execute<S>(Op))
+            return exit(c, d, Flow::failed);
+        return go_on<true>(c, d);
     }
 
-    static Flow end(Cpu386&, const DecodedInsn&) { return Flow::end; }
+    static const DecodedInsn* end(Cpu386& c, const DecodedInsn& d) { return exit(c, d, Flow::end); }
 
     // Anything else runs through the opcode map from its first byte, and ends the block.
-    static Flow interpret(Cpu386& c, const DecodedInsn& d) {
+    static const DecodedInsn* interpret(Cpu386& c, const DecodedInsn& d) {
         c.insn_ip = d.ip;
         c.ip = d.ip;
-        return c.interpret() ? Flow::leave : Flow::failed;
+        return exit(c, d, c.interpret() ? Flow::leave : Flow::failed);
     }
 };

@@ -392,21 +392,14 @@ bool Cpu386::interpret() {
     return execute<2>(static_cast<u8>(fetch<1>()));
 }
 
-// Runs the block from its first instruction until one leaves or stops it, or the batch ends. IP
-// is set by the handlers that leave the block or can reach a hook, and here for the rest when the
-// block ends; the prefixes and insn_ip likewise.
+// Runs the block from its first instruction until one leaves or stops it. IP is set by the
+// handlers that leave the block or can reach a hook, and here for the rest when the block ends;
+// the prefixes and insn_ip likewise.
 bool Cpu386::run_block(const DecodedBlock& b) {
     block_stopped = false;
     const DecodedInsn* const first = b.insns.data();
-    const DecodedInsn* d = first;
-    Flow flow;
-    if (batch_end - insn_count >= b.count) {
-        while ((flow = d->run(*this, *d)) == Flow::next)
-            ++d;
-    } else {  // the batch ends inside the block
-        for (u64 left = batch_end - insn_count; (flow = d->run(*this, *d)) == Flow::next && --left != 0;)
-            ++d;
-    }
+    const DecodedInsn* d = first->run(*this, *first);
+    const Flow flow = block_exit;
     insn_count += static_cast<u64>(d - first) + (flow == Flow::end ? 0 : 1);
     if (flow != Flow::leave && flow != Flow::failed)
         ip = d->next_ip;
@@ -419,7 +412,8 @@ bool Cpu386::run_block(const DecodedBlock& b) {
 
 // The caller may leave status_polled or tick_word_read set; the batch then ends after one step,
 // as it would after a step that set them. Code in plain RAM runs as decoded blocks; anywhere
-// else, or too close to the end of the fetch window, instruction by instruction through the map.
+// else, too close to the end of the fetch window, or where the batch ends inside the block,
+// instruction by instruction through the map.
 u32 Cpu386::run(u32 max_steps) {
     if (halted || max_steps == 0)
         return 0;
@@ -431,7 +425,7 @@ u32 Cpu386::run(u32 max_steps) {
     bool stepped = true;
     do {
         const DecodedBlock* block = ip < fetch_end || open_fetch_window() ? find_block() : nullptr;
-        if (block) {
+        if (block && batch_end - insn_count >= block->count) {
             stepped = run_block(*block);
         } else {
             insn_ip = static_cast<u16>(ip);  // insn_cs is kept by the fetch window
