@@ -143,6 +143,8 @@ struct BlockDecoder {
         }
         case 0x70 ... 0x7F:
             return jump_if(op & 15, immediate8_extended());
+        case 0xE0 ... 0xE3:
+            return loop(op, immediate8_extended());
         case 0x80 ... 0x83: {
             const bool mem = modrm();
             const int imm_size = op == 0x81 ? word : 1;
@@ -303,14 +305,32 @@ struct BlockDecoder {
     }
 
     // The block goes on where a jump back goes, or after a jump forward; imm is the other way.
-    bool jump_if(int cc, u32 rel) {
+    // Whether the jump is likely taken.
+    bool likely_taken(u32 rel) {
         const u16 after = static_cast<u16>(c.ip);
         const u16 target = static_cast<u16>(after + rel);
         const bool likely = target <= d.ip;
         continuation = likely ? target : after;
         d.imm = likely ? after : target;
+        return likely;
+    }
+
+    bool jump_if(int cc, u32 rel) {
+        const bool likely = likely_taken(rel);
         d.run = pick<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(cc, [&](auto c) {
             return pick_bool(likely, [&](auto l) { return &DecodedOps::jump_if<c.value, l.value>; });
+        });
+        return true;
+    }
+
+    bool loop(u8 op, u32 rel) {
+        const bool likely = likely_taken(rel);
+        d.run = pick<0xE0, 0xE1, 0xE2, 0xE3>(op, [&](auto o) {
+            return pick_bool(likely, [&](auto l) {
+                return pick_bool(op == 0xE3 && d.prefixes.addrsize32, [&](auto wide) {
+                    return &DecodedOps::loop<o.value, l.value, wide.value>;
+                });
+            });
         });
         return true;
     }

@@ -216,6 +216,7 @@ private:
     const DecodedBlock* find_block();
     void decode_block(DecodedBlock& b);
     bool run_block(const DecodedBlock& b);
+    bool run_records(const DecodedInsn* first);
     // The register as a value the compiler cannot see into, so a store of it stays whole.
     u32 whole(int i) const {
         u32 v = gpr[i & 7];
@@ -318,8 +319,7 @@ private:
     void jmp_far_imm();
     void ret_near(u16 release);
     void ret_far(u16 release);
-    void loop(u8 op);
-    void jcxz();
+    bool loop_taken(u8 op, bool wide_count);
     void pushf();
     void popf();
     void pop_rm();

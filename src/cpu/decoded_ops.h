@@ -129,14 +129,24 @@ struct DecodedOps {
         return go_on<true>(c, d);
     }
 
-    // The block goes on along the jump's likely way: taken for a jump back, not taken for a jump
+    // The block goes on along a jump's likely way: taken for a jump back, not taken for a jump
     // forward. The other way leaves, for the IP in imm.
-    template <int Cc, bool Likely>
-    static const DecodedInsn* jump_if(Cpu386& c, const DecodedInsn& d) {
-        if (c.condition(Cc) == Likely)
+    [[gnu::always_inline]] static const DecodedInsn* branch(Cpu386& c, const DecodedInsn& d, bool likely_way) {
+        if (likely_way)
             return next(c, d);
         c.ip = d.imm;
         return exit(c, d, Flow::leave);
+    }
+
+    template <int Cc, bool Likely>
+    static const DecodedInsn* jump_if(Cpu386& c, const DecodedInsn& d) {
+        return branch(c, d, c.condition(Cc) == Likely);
+    }
+
+    // LOOP, LOOPE, LOOPNE and JCXZ; the count is ECX only for a JCXZ under 67h.
+    template <u8 Op, bool Likely, bool WideCount>
+    static const DecodedInsn* loop(Cpu386& c, const DecodedInsn& d) {
+        return branch(c, d, c.loop_taken(Op, WideCount) == Likely);
     }
 
     // A direct JMP: the next record is its target.

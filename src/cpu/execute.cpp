@@ -1,5 +1,6 @@
 // The batch loop, and the one-byte opcode map with its prefixes as a table of handlers.
 
+#include <algorithm>
 #include <utility>
 
 #include "cpu/decoded_ops.h"
@@ -333,10 +334,10 @@ next_byte:
     case 0xD5: aad(); break;
     case 0xD6: set_r8(0, flag(CF) ? 0xFF : 0x00); break;  // SALC
     case 0xD7: set_r8(0, static_cast<u8>(read_mem<1>(linear(data_segment(), r16(EBX) + r8(0))))); break;  // XLAT
-    case 0xE0: loop(op); break;
-    case 0xE1: loop(op); break;
-    case 0xE2: loop(op); break;
-    case 0xE3: jcxz(); break;
+    case 0xE0: jump_short_if(loop_taken(op, addrsize32)); break;
+    case 0xE1: jump_short_if(loop_taken(op, addrsize32)); break;
+    case 0xE2: jump_short_if(loop_taken(op, addrsize32)); break;
+    case 0xE3: jump_short_if(loop_taken(op, addrsize32)); break;
     case 0xE4: in_acc(static_cast<u8>(fetch<1>()), 1); break;
     case 0xE5: in_acc(static_cast<u8>(fetch<1>()), S); break;
     case 0xE6: port_out(static_cast<u8>(fetch<1>()), r8(0), 1); break;
@@ -392,12 +393,11 @@ bool Cpu386::interpret() {
     return execute<2>(static_cast<u8>(fetch<1>()));
 }
 
-// Runs the block from its first instruction until one leaves or stops it. IP is set by the
-// handlers that leave the block or can reach a hook, and here for the rest when the block ends;
-// the prefixes and insn_ip likewise.
-bool Cpu386::run_block(const DecodedBlock& b) {
+// Runs the records from first until one leaves or stops the run, or the end record. IP is set by
+// the handlers that leave or can reach a hook, and here for the rest; the prefixes and insn_ip
+// likewise.
+bool Cpu386::run_records(const DecodedInsn* first) {
     block_stopped = false;
-    const DecodedInsn* const first = b.insns.data();
     const DecodedInsn* d = first->run(*this, *first);
     const Flow flow = block_exit;
     insn_count += static_cast<u64>(d - first) + (flow == Flow::end ? 0 : 1);
@@ -410,10 +410,24 @@ bool Cpu386::run_block(const DecodedBlock& b) {
     return flow != Flow::failed;
 }
 
+// Where the batch ends inside the block, a copy of its first records runs, with an end record
+// after them.
+bool Cpu386::run_block(const DecodedBlock& b) {
+    const u64 left = batch_end - insn_count;
+    if (left >= b.count)
+        return run_records(b.insns.data());
+    std::array<DecodedInsn, DecodedBlock::max_insns> part;
+    const u32 n = static_cast<u32>(left);
+    std::copy_n(b.insns.begin(), n, part.begin());
+    part[n] = {};
+    part[n].run = &DecodedOps::end;
+    part[n].ip = part[n].next_ip = part[n - 1].next_ip;
+    return run_records(part.data());
+}
+
 // The caller may leave status_polled or tick_word_read set; the batch then ends after one step,
 // as it would after a step that set them. Code in plain RAM runs as decoded blocks; anywhere
-// else, too close to the end of the fetch window, or where the batch ends inside the block,
-// instruction by instruction through the map.
+// else, or too close to the end of the fetch window, instruction by instruction through the map.
 u32 Cpu386::run(u32 max_steps) {
     if (halted || max_steps == 0)
         return 0;
@@ -425,7 +439,7 @@ u32 Cpu386::run(u32 max_steps) {
     bool stepped = true;
     do {
         const DecodedBlock* block = ip < fetch_end || open_fetch_window() ? find_block() : nullptr;
-        if (block && batch_end - insn_count >= block->count) {
+        if (block) {
             stepped = run_block(*block);
         } else {
             insn_ip = static_cast<u16>(ip);  // insn_cs is kept by the fetch window

@@ -24,21 +24,16 @@ template <int S>
     set_r16(ESP, static_cast<u16>(r16(ESP) + release));
 }
 
-// LOOP, LOOPE and LOOPNE always count in the 16-bit CX, also under 67h.
-[[gnu::always_inline]] inline void Cpu386::loop(u8 op) {
-    const u32 rel = static_cast<u32>(static_cast<int8_t>(fetch<1>()));
+// LOOP, LOOPE and LOOPNE always count in the 16-bit CX, also under 67h; JCXZ tests ECX under 67h.
+// Whether the jump of E0h-E3h is taken.
+[[gnu::always_inline]] inline bool Cpu386::loop_taken(u8 op, bool wide_count) {
+    if (op == 0xE3)
+        return wide_count ? gpr[ECX] == 0 : r16(ECX) == 0;
     const u16 cx = static_cast<u16>(r16(ECX) - 1);
     set_r16(ECX, cx);
-    bool taken = cx != 0;
     if (op == 0xE0)
-        taken = taken && !flag(ZF);
-    else if (op == 0xE1)
-        taken = taken && flag(ZF);
-    if (taken)
-        jump_relative(rel);
-}
-
-[[gnu::always_inline]] inline void Cpu386::jcxz() {
-    const bool zero = addrsize32 ? gpr[ECX] == 0 : r16(ECX) == 0;
-    jump_short_if(zero);
+        return cx != 0 && !flag(ZF);
+    if (op == 0xE1)
+        return cx != 0 && flag(ZF);
+    return cx != 0;
 }
