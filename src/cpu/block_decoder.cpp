@@ -55,11 +55,15 @@ struct BlockDecoder {
         d.rm = byte & 7;
         if (byte >= 0xC0)
             return false;
-        d.address = c.address_form(byte >> 6, byte & 7);
-        const auto reg = [this](u8 r) { return r == AddressForm::none ? &Cpu386::zero_word : &c.gpr[r]; };
-        d.base = reg(d.address.base);
-        d.index = reg(d.address.index);
+        memory_operand(c.address_form(byte >> 6, byte & 7));
         return true;
+    }
+
+    void memory_operand(const AddressForm& a) {
+        d.address = a;
+        const auto reg = [this](u8 r) { return r == AddressForm::none ? &Cpu386::zero_word : &c.gpr[r]; };
+        d.base = reg(a.base);
+        d.index = reg(a.index);
     }
 
     // Segment overrides, 66h and 67h; false for a repeat or LOCK prefix, or too many prefixes.
@@ -173,11 +177,42 @@ struct BlockDecoder {
             });
             return true;
         }
+        case 0x86:
+        case 0x87: {
+            const bool mem = modrm();
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(mem, [&](auto m) { return &DecodedOps::xchg<s.value, m.value>; });
+            });
+            return true;
+        }
+        case 0x8C:
+        case 0x8E: {
+            const bool mem = modrm();
+            if (op == 0x8E && d.reg % 6 == Cpu386::CS)
+                return interpreted();  // a new CS closes the fetch window
+            d.run = pick_bool(op == 0x8E, [&](auto to_sreg) {
+                return pick_bool(mem, [&](auto m) { return &DecodedOps::mov_sreg<to_sreg.value, m.value>; });
+            });
+            return true;
+        }
         case 0x8D:
             if (!modrm())
                 return interpreted();
             d.run = pick_word(word, [&](auto s) { return &DecodedOps::lea<s.value>; });
             return true;
+        case 0xA0 ... 0xA3: {  // MOV between the accumulator and a direct offset
+            AddressForm direct;
+            direct.disp = immediate(c.addrsize32 ? 4 : 2);
+            direct.segment = static_cast<u8>(c.seg_override >= 0 ? c.seg_override : int{Cpu386::DS});
+            memory_operand(direct);
+            d.reg = Cpu386::EAX;
+            d.run = pick_size(size, [&](auto s) {
+                return pick_bool(op < 0xA2, [&](auto to_reg) {
+                    return &DecodedOps::mov_rm<s.value, to_reg.value, true>;
+                });
+            });
+            return true;
+        }
         case 0xA8:
         case 0xA9:
             d.rm = Cpu386::EAX;
@@ -409,4 +444,8 @@ const DecodedBlock* Cpu386::find_block() {
     return b->count != 0 ? b : nullptr;
 }
 
-void Cpu386::forget_blocks() { block_keys.fill(DecodedBlock::empty); }
+// The running block stops too: the code it runs may now have to go through the bus.
+void Cpu386::forget_blocks() {
+    block_keys.fill(DecodedBlock::empty);
+    block_stopped = true;
+}

@@ -105,7 +105,8 @@ public:
     u16 insn_cs = 0;
     u16 insn_ip = 0;
 
-    // Hooks the machine installs. on_interrupt returns true when it served the vector itself.
+    // Hooks the machine installs. on_interrupt returns true when it served the vector itself. The
+    // port hooks reach only the machine's devices: they never change guest memory or registers.
     std::function<bool(u8 vector)> on_interrupt;
     std::function<u16(u16 port, int size)> on_port_in;
     std::function<void(u16 port, u16 value, int size)> on_port_out;
@@ -240,6 +241,7 @@ private:
         block_stopped = true;
     }
     void after_hook();
+    void after_port_hook();
     template <int S> u32 ram(u32 p) const;
     template <int S> void set_ram(u32 p, u32 value);
     template <int S> bool plain_access(u32 p, u8 route) const;
@@ -279,20 +281,19 @@ private:
     template <int S> void alu_imm(int op, const ModRm& m, u32 imm);
     template <int S> void mov_rm(bool to_reg, const ModRm& m);
     template <int S> void lea(const ModRm& m);
+    template <int S> void xchg(const ModRm& m);
+    template <bool ToSreg> void mov_sreg(const ModRm& m);
+    ModRm moffs();
     template <int S> void inc_dec(bool dec, const ModRm& m);
     template <int S> void shift(int op, const ModRm& m, u32 count);
     static ModRm register_operand(int i);
 
     // execute.cpp
     template <int S> bool execute(u8 op);
-    template <int S> void xchg_modrm();
     template <int S> void mov_rm_imm();
-    template <int S> void moffs(bool store);
     template <int S> void push_reg(int i);
     template <int S> void pop_reg(int i);
     template <int S> void xchg_acc(int i);
-    void mov_rm_sreg();
-    void mov_sreg_rm();
     void convert_acc();
     void convert_acc_to_dx();
     void sahf();

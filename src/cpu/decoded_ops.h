@@ -68,6 +68,18 @@ struct DecodedOps {
         return go_on<Mem>(c, d);
     }
 
+    template <int S, bool Mem>
+    static const DecodedInsn* xchg(Cpu386& c, const DecodedInsn& d) {
+        c.xchg<S>(operand<Mem>(c, d));
+        return go_on<Mem>(c, d);
+    }
+
+    template <bool ToSreg, bool Mem>
+    static const DecodedInsn* mov_sreg(Cpu386& c, const DecodedInsn& d) {
+        c.mov_sreg<ToSreg>(operand<Mem>(c, d));
+        return go_on<Mem>(c, d);
+    }
+
     template <int S>
     static const DecodedInsn* lea(Cpu386& c, const DecodedInsn& d) {
         c.lea<S>(operand<true>(c, d));

@@ -6,31 +6,11 @@
 #include "cpu/decoded_ops.h"
 #include "cpu/two_byte.h"
 
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::xchg_modrm() {
-    const ModRm m = modrm();
-    const u32 a = operand<S>(m);
-    set_operand<S>(m, reg<S>(m.reg));
-    set_reg<S>(m.reg, a);
-}
-
 // The immediate follows the ModR/M operand.
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::mov_rm_imm() {
     const ModRm m = modrm();
     set_operand<S>(m, fetch<S>());
-}
-
-// MOV between the accumulator and a direct offset; 67h fetches a 32-bit offset of which the low
-// 16 bits are used.
-template <int S>
-[[gnu::always_inline]] inline void Cpu386::moffs(bool store) {
-    const u16 offset = static_cast<u16>(addrsize32 ? fetch<4>() : fetch<2>());
-    const u32 address = linear(data_segment(), offset);
-    if (store)
-        write_mem<S>(address, reg<S>(EAX));
-    else
-        set_reg<S>(EAX, read_mem<S>(address));
 }
 
 // The register forms whose register is in the opcode's low three bits. The register is read
@@ -46,17 +26,6 @@ template <int S>
     const u32 t = reg<S>(EAX);
     set_reg<S>(EAX, reg<S>(i));
     set_reg<S>(i, t);
-}
-
-// Always 16 bits: a 32-bit register destination keeps its upper half.
-void Cpu386::mov_rm_sreg() {
-    const ModRm m = modrm();
-    set_operand<2>(m, sreg[m.reg % 6]);
-}
-
-void Cpu386::mov_sreg_rm() {
-    const ModRm m = modrm();
-    load_sreg(m.reg % 6, static_cast<u16>(operand<2>(m)));
 }
 
 void Cpu386::convert_acc() {
@@ -247,15 +216,15 @@ next_byte:
     case 0x83: group1<S>(op); break;
     case 0x84: alu_rm<1>(ALU_TEST, false, modrm()); break;
     case 0x85: alu_rm<S>(ALU_TEST, false, modrm()); break;
-    case 0x86: xchg_modrm<1>(); break;
-    case 0x87: xchg_modrm<S>(); break;
+    case 0x86: xchg<1>(modrm()); break;
+    case 0x87: xchg<S>(modrm()); break;
     case 0x88: mov_rm<1>(false, modrm()); break;
     case 0x89: mov_rm<S>(false, modrm()); break;
     case 0x8A: mov_rm<1>(true, modrm()); break;
     case 0x8B: mov_rm<S>(true, modrm()); break;
-    case 0x8C: mov_rm_sreg(); break;
+    case 0x8C: mov_sreg<false>(modrm()); break;
     case 0x8D: lea<S>(modrm()); break;
-    case 0x8E: mov_sreg_rm(); break;
+    case 0x8E: mov_sreg<true>(modrm()); break;
     case 0x8F: pop_rm(); break;
 
     case 0x90: break;  // NOP
@@ -275,10 +244,10 @@ next_byte:
     case 0x9E: sahf(); break;
     case 0x9F: set_r8(4, static_cast<u8>((current_flags() & 0xD5u) | 2u)); break;  // LAHF
 
-    case 0xA0: moffs<1>(false); break;
-    case 0xA1: moffs<S>(false); break;
-    case 0xA2: moffs<1>(true); break;
-    case 0xA3: moffs<S>(true); break;
+    case 0xA0: mov_rm<1>(true, moffs()); break;
+    case 0xA1: mov_rm<S>(true, moffs()); break;
+    case 0xA2: mov_rm<1>(false, moffs()); break;
+    case 0xA3: mov_rm<S>(false, moffs()); break;
     case 0xA4: string_op(op); break;
     case 0xA5: string_op(op); break;
     case 0xA6: string_op(op); break;
@@ -371,13 +340,14 @@ next_byte:
     return true;
 }
 
-// The one-byte instructions without operands that neither transfer nor reach the machine, which
-// a decoded block runs through the map itself.
+// The one-byte instructions without operand bytes that neither transfer nor reach the machine's
+// interrupt hook, which a decoded block runs through the map itself; the string instructions only
+// without a repeat prefix, which ends the block.
 DecodedHandler Cpu386::one_byte_handler(int size, u8 op) {
-    static constexpr u8 ops[] = {0x06, 0x07, 0x0E, 0x16, 0x17, 0x1E, 0x1F, 0x27, 0x2F, 0x37, 0x3F, 0x60,
-                                 0x61, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9B,
-                                 0x9C, 0x9D, 0x9E, 0x9F, 0xC9, 0xD6, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC,
-                                 0xFD};
+    static constexpr u8 ops[] = {0x06, 0x07, 0x0E, 0x16, 0x17, 0x1E, 0x1F, 0x27, 0x2F, 0x37, 0x3F, 0x60, 0x61,
+                                 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9B, 0x9C, 0x9D,
+                                 0x9E, 0x9F, 0xA4, 0xA5, 0xA6, 0xA7, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xC9,
+                                 0xD6, 0xD7, 0xEC, 0xED, 0xEE, 0xEF, 0xF5, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD};
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         DecodedHandler h = nullptr;
         ((op == ops[I] ? (h = size == 4 ? &DecodedOps::one_byte<4, ops[I]> : &DecodedOps::one_byte<2, ops[I]>)

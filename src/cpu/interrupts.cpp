@@ -70,11 +70,17 @@ void Cpu386::iret() {
     }
 }
 
-// A hook may have changed the watch range, CS, the code of the running block or anything that
-// ends a batch.
+// An interrupt hook may have changed the registers, memory (the code of the running block
+// included), the watch range or anything that ends a batch.
 void Cpu386::after_hook() {
     ip &= 0xFFFF;
     code_written();
+    after_port_hook();
+}
+
+// A port hook reaches only the machine's devices, never guest memory or registers, so the running
+// block goes on after it unless the batch ends or the routes change.
+void Cpu386::after_port_hook() {
     sync_bus();
     if (halted || status_polled || tick_word_read)
         end_batch();

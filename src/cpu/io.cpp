@@ -9,7 +9,7 @@ u16 Cpu386::port_in(u16 port, int size) {
         return size == 1 ? 0xFF : 0xFFFF;
     materialize_flags();
     const u16 v = on_port_in(port, size);
-    after_hook();
+    after_port_hook();
     return size == 1 ? (v & 0xFF) : v;
 }
 
@@ -17,7 +17,7 @@ void Cpu386::port_out(u16 port, u16 value, int size) {
     if (on_port_out) {
         materialize_flags();
         on_port_out(port, value, size);
-        after_hook();
+        after_port_hook();
     }
 }
 

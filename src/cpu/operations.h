@@ -38,6 +38,23 @@ template <int S>
 }
 
 template <int S>
+[[gnu::always_inline]] inline void Cpu386::xchg(const ModRm& m) {
+    const u32 a = operand<S>(m);
+    set_operand<S>(m, reg<S>(m.reg));
+    set_reg<S>(m.reg, a);
+}
+
+// MOV to (ToSreg) or from a segment register, always 16 bits: a 32-bit register destination
+// keeps its upper half.
+template <bool ToSreg>
+[[gnu::always_inline]] inline void Cpu386::mov_sreg(const ModRm& m) {
+    if (ToSreg)
+        load_sreg(m.reg % 6, static_cast<u16>(operand<2>(m)));
+    else
+        set_operand<2>(m, sreg[m.reg % 6]);
+}
+
+template <int S>
 [[gnu::always_inline]] inline void Cpu386::lea(const ModRm& m) { set_reg<S>(m.reg, m.offset); }
 
 // 40h-4Fh and groups 4 and 5, /0 and /1.
@@ -51,6 +68,17 @@ template <int S>
 template <int S>
 [[gnu::always_inline]] inline void Cpu386::shift(int op, const ModRm& m, u32 count) {
     set_operand<S>(m, shift_op<S>(op, operand<S>(m), count));
+}
+
+// The memory operand of MOV A0h-A3h, the accumulator with a direct offset; 67h fetches a 32-bit
+// offset of which the low 16 bits are used.
+[[gnu::always_inline]] inline ModRm Cpu386::moffs() {
+    ModRm m;
+    m.reg = EAX;
+    m.is_memory = true;
+    m.offset = static_cast<u16>(addrsize32 ? fetch<4>() : fetch<2>());
+    m.segment = data_segment();
+    return m;
 }
 
 // The register forms whose register is in the opcode's low three bits, and the accumulator.
