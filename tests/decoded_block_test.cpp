@@ -1,6 +1,8 @@
 // Decoded blocks must be invisible: code changed between runs, or by the running block itself,
-// runs as written, and moving the watch range still sees every fetch it covers.
+// runs as written, moving the watch range still sees every fetch it covers, and a batch ends at
+// its budget inside a block that runs itself again.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,5 +125,39 @@ TEST_F(DecodedBlockTest, CodeRewrittenAroundTheBusWhileItsBlockIsCachedRunsAsWri
         cpu.run(1000);
         EXPECT_TRUE(cpu.halted) << c.what;
         EXPECT_EQ(cpu.r16(Cpu386::EBX), 0x1111 + 0x1101 + 0x1102) << c.what;
+    }
+}
+
+// A loop that is one block, run again from its own end: each batch stops exactly at its budget,
+// in the middle of a pass or not, and batches of any size add up to the whole loop.
+TEST_F(DecodedBlockTest, ABlockThatLoopsBackRunsAgainOnlyWhileTheBatchHasRoom) {
+    place(0, {0x40,         // L: INC AX
+              0x43,         //    INC BX
+              0xE2, 0xFC,   //    LOOP L, ten passes
+              0xF4});
+    const auto start = [&] {
+        cpu.ip = 0;
+        cpu.halted = false;
+        cpu.gpr[Cpu386::EAX] = cpu.gpr[Cpu386::EBX] = 0;
+        cpu.gpr[Cpu386::ECX] = 10;
+    };
+    for (const u32 budget : {1u, 2u, 3u, 4u, 5u, 7u, 29u, 30u, 31u, 100u}) {
+        start();
+        const u32 done = std::min(budget, 30u);
+        EXPECT_EQ(cpu.run(budget), done) << budget;
+        EXPECT_EQ(cpu.r16(Cpu386::EAX), (done + 2) / 3) << budget;
+        EXPECT_EQ(cpu.r16(Cpu386::EBX), (done + 1) / 3) << budget;
+        EXPECT_EQ(cpu.r16(Cpu386::ECX), 10 - done / 3) << budget;
+        const u32 ip = budget > 30 ? 5 : done == 30 ? 4 : done % 3;  // past the HLT, at it, or in the loop
+        EXPECT_EQ(cpu.ip, ip) << budget;
+    }
+    for (const u32 budget : {1u, 2u, 4u, 7u}) {
+        start();
+        u32 total = 0;
+        while (!cpu.halted)
+            total += cpu.run(budget);
+        EXPECT_EQ(total, 30u) << budget;
+        EXPECT_EQ(cpu.r16(Cpu386::EAX), 10) << budget;
+        EXPECT_EQ(cpu.r16(Cpu386::EBX), 10) << budget;
     }
 }

@@ -412,16 +412,18 @@ void Cpu386::decode_block(DecodedBlock& b) {
         if (decoder.continuation >= 0 && static_cast<u32>(decoder.continuation) != ip) {
             close_span();
             ip = span_start = span_end = static_cast<u32>(decoder.continuation);
-            // Back at the start, the block would only decode itself again.
-            more = more && b.span_count < DecodedBlock::max_spans && ip != start;
+            more = more && b.span_count < DecodedBlock::max_spans;
         }
         d.next_ip = static_cast<u16>(ip);
+        more = more && ip != start;  // back at the start, the block would only decode itself again
     }
     close_span();
+    // Where the path leads back to the start, the record after the last one runs the block again.
     DecodedInsn& sentinel = b.insns[b.count];
     sentinel = {};
-    sentinel.run = &DecodedOps::end;
     sentinel.ip = sentinel.next_ip = b.count != 0 ? b.insns[b.count - 1].next_ip : static_cast<u16>(start);
+    sentinel.run = sentinel.next_ip == start ? &DecodedOps::repeat : &DecodedOps::end;
+    sentinel.imm = b.count;
     for (u32 i = 0; i < b.span_count; ++i)
         for (u32 at = b.spans[i].first; at < b.spans[i].first + b.spans[i].size; ++at)
             (*code_map)[at >> 3] |= static_cast<u8>(1u << (at & 7));

@@ -19,7 +19,8 @@ struct DecodedInsn;
 // Why a block's run ended: stop after the instruction (it wrote into the block's code or ended
 // the batch); leave the block, IP set (a transfer, or anything that may change the code or CS); or
 // the step failed (HLT, an unimplemented opcode), which ends the batch. The record after a block's
-// last instruction ends the run with end, and is no instruction.
+// last instruction is no instruction: it ends the run with end, or, where the block's path leads
+// back to its start, runs the block again while the batch has room.
 enum class Flow : u8 { stop, leave, failed, end };
 
 // Each handler runs its instruction and then, as a tail call, the next record's handler, so a

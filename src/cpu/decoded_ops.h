@@ -192,6 +192,17 @@ struct DecodedOps {
 
     static const DecodedInsn* end(Cpu386& c, const DecodedInsn& d) { return exit(c, d, Flow::end); }
 
+    // The end of a block whose path leads back to its first instruction, imm records before: while
+    // the batch has room for another whole pass, the pass just run is counted and the block runs
+    // again. (Anything that ends the batch has already stopped the block.)
+    static const DecodedInsn* repeat(Cpu386& c, const DecodedInsn& d) {
+        if (c.batch_end - c.insn_count < 2 * u64{d.imm})
+            return exit(c, d, Flow::end);
+        c.insn_count += d.imm;
+        const DecodedInsn& first = *(&d - d.imm);
+        return first.run(c, first);
+    }
+
     // Anything else runs through the opcode map from its first byte, and ends the block.
     static const DecodedInsn* interpret(Cpu386& c, const DecodedInsn& d) {
         c.insn_ip = d.ip;
