@@ -20,11 +20,12 @@ struct DecodedInsn;
 // the batch); leave the block, IP set (a transfer, or anything that may change the code or CS); or
 // the step failed (HLT, an unimplemented opcode), which ends the batch. The record after a block's
 // last instruction is no instruction: it ends the run with end, or, where the block's path leads
-// back to its start, runs the block again while the batch has room.
-enum class Flow : u8 { stop, leave, failed, end };
+// back to its start and the batch has room, with again, for another pass.
+enum class Flow : u8 { stop, leave, failed, end, again };
 
 // Each handler runs its instruction and then, as a tail call, the next record's handler, so a
-// block runs as a chain of jumps with no loop around them. The handler that ends the run returns
+// block runs as a chain of jumps with no loop around them. (Where the compiler makes no tail
+// calls, the chain nests no deeper than one block.) The handler that ends the run returns
 // its own record and leaves the reason in Cpu386::block_exit.
 using DecodedHandler = const DecodedInsn* (*)(Cpu386&, const DecodedInsn&);
 

@@ -199,8 +199,7 @@ struct DecodedOps {
         if (c.batch_end - c.insn_count < 2 * u64{d.imm})
             return exit(c, d, Flow::end);
         c.insn_count += d.imm;
-        const DecodedInsn& first = *(&d - d.imm);
-        return first.run(c, first);
+        return exit(c, d, Flow::again);
     }
 
     // Anything else runs through the opcode map from its first byte, and ends the block.

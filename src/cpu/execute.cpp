@@ -363,12 +363,15 @@ bool Cpu386::interpret() {
     return execute<2>(static_cast<u8>(fetch<1>()));
 }
 
-// Runs the records from first until one leaves or stops the run, or the end record. IP is set by
-// the handlers that leave or can reach a hook, and here for the rest; the prefixes and insn_ip
-// likewise.
+// Runs the records from first until one leaves or stops the run, or the end record, which may
+// send the run round again. IP is set by the handlers that leave or can reach a hook, and here for
+// the rest; the prefixes and insn_ip likewise.
 bool Cpu386::run_records(const DecodedInsn* first) {
     block_stopped = false;
-    const DecodedInsn* d = first->run(*this, *first);
+    const DecodedInsn* d;
+    do
+        d = first->run(*this, *first);
+    while (block_exit == Flow::again);
     const Flow flow = block_exit;
     insn_count += static_cast<u64>(d - first) + (flow == Flow::end ? 0 : 1);
     if (flow != Flow::leave && flow != Flow::failed)
