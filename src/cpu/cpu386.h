@@ -217,6 +217,7 @@ private:
     const DecodedBlock* find_block();
     void decode_block(DecodedBlock& b);
     bool run_block(const DecodedBlock& b);
+    [[gnu::noinline, gnu::cold]] bool run_block_part(const DecodedBlock& b);
     bool run_records(const DecodedInsn* first);
     // The register as a value the compiler cannot see into, so a store of it stays whole.
     u32 whole(int i) const {

@@ -383,14 +383,15 @@ bool Cpu386::run_records(const DecodedInsn* first) {
     return flow != Flow::failed;
 }
 
-// Where the batch ends inside the block, a copy of its first records runs, with an end record
-// after them.
 bool Cpu386::run_block(const DecodedBlock& b) {
-    const u64 left = batch_end - insn_count;
-    if (left >= b.count)
-        return run_records(b.insns.data());
+    return batch_end - insn_count >= b.count ? run_records(b.insns.data()) : run_block_part(b);
+}
+
+// Where the batch ends inside the block, a copy of its first records runs, with an end record
+// after them. Once a batch at most, so out of the way.
+bool Cpu386::run_block_part(const DecodedBlock& b) {
     std::array<DecodedInsn, DecodedBlock::max_insns> part;
-    const u32 n = static_cast<u32>(left);
+    const auto n = static_cast<u32>(batch_end - insn_count);
     std::copy_n(b.insns.begin(), n, part.begin());
     part[n] = {};
     part[n].run = &DecodedOps::end;
