@@ -234,6 +234,27 @@ TEST_F(DosFilesTest, LargeReadsAndManyOpensLoseNothing) {
     EXPECT_EQ(read(handle, 0xFFFF), "");
 }
 
+// A read returns what the file holds at that moment, whatever another handle wrote since this
+// handle last read: past its old end, and over bytes it has read before.
+TEST_F(DosFilesTest, ReadsSeeWhatOtherHandlesWroteSince) {
+    write_host_file("LOG.DAT", "0123456789");
+    const u16 reader = open("LOG.DAT");
+    const u16 writer = open("LOG.DAT", 2);
+    EXPECT_EQ(read(reader, 4), "0123");
+    EXPECT_EQ(read(reader, 100), "456789");
+    EXPECT_EQ(read(reader, 100), "");  // at the end
+
+    int21(0x4202, writer, 0, 0);
+    EXPECT_EQ(write(writer, "abc"), 3);
+    EXPECT_EQ(read(reader, 100), "abc");
+
+    int21(0x4200, reader, 0, 2);
+    EXPECT_EQ(read(reader, 2), "23");
+    int21(0x4200, writer, 0, 4);
+    EXPECT_EQ(write(writer, "WXYZ"), 4);
+    EXPECT_EQ(read(reader, 6), "WXYZ89");
+}
+
 TEST_F(DosFilesTest, HandlesStayUniqueWhenTheCounterWraps) {
     write_host_file("H.DAT", "h");
     EXPECT_EQ(open("H.DAT"), 5);

@@ -56,9 +56,12 @@ TEST_F(EmsTest, HandleBookkeepingSession) {
         {"pages of a freed handle", 0x4C, 0x5A, 0x1111, 2, 0x83},
         {"free a handle never allocated", 0x45, 0x5A, 0, 0x0077, 0x00},
         {"one handle", 0x4B, 0x5A, 0, 0, 0x00, 1},
-        {"grow past the free total", 0x51, 0x5A, 600, 1, 0x00},
+        {"grow past the free pages", 0x51, 0x5A, 513, 1, 0x87},
+        {"a gigabyte", 0x51, 0x5A, 0xFFFF, 1, 0x87},
+        {"pages after refused growth", 0x4C, 0x5A, 0, 1, 0x00, 2},
+        {"grow by all the free pages", 0x51, 0x5A, 512, 1, 0x00},
         {"nothing free", 0x42, 0x5A, 0, 0, 0x00, 0, 0x0200},
-        {"pages after reallocation", 0x4C, 0x5A, 0, 1, 0x00, 600},
+        {"pages after reallocation", 0x4C, 0x5A, 0, 1, 0x00, 512},
         {"reallocate a missing handle", 0x51, 0x5A, 1, 9, 0x83},
         {"shrink back", 0x51, 0x5A, 3, 1, 0x00},
         {"pages after shrinking", 0x4C, 0x5A, 0, 1, 0x00, 3},
@@ -151,4 +154,30 @@ TEST_F(EmsTest, ReallocationSavesTheHandlesWindowsFirst) {
     ASSERT_EQ(ems(0x51, 0, 2, handle), 0x00);
     ASSERT_EQ(map(1, 0, handle), 0x00);
     EXPECT_EQ(cpu.memory[window(1) + 9], 0x5C);
+}
+
+// Numbers wrap after 65,535 allocations and step over 0 and every live handle; when all are live
+// (handles shrunk to no pages hold none of the 512), allocation answers 85h instead of searching.
+TEST_F(EmsTest, HandleNumbersStayUniqueWhenTheCounterWraps) {
+    ASSERT_EQ(ems(0x43, 0, 1), 0x00);
+    EXPECT_EQ(dx(), 1);
+    machine.next_ems_handle = 0xFFFF;
+    ASSERT_EQ(ems(0x43, 0, 1), 0x00);
+    EXPECT_EQ(dx(), 0xFFFF);
+    ASSERT_EQ(ems(0x43, 0, 1), 0x00);
+    EXPECT_EQ(dx(), 2);
+    ASSERT_EQ(map(0, 0, 1), 0x00);
+    cpu.memory[window(0)] = 0xAB;
+    ASSERT_EQ(map(0, 0xFFFF, 1), 0x00);
+
+    // The rest as a guest leaves them by allocating and shrinking each to no pages.
+    ASSERT_EQ(ems(0x51, 0, 0, 2), 0x00);
+    for (u32 number = 3; number < 0xFFFF; ++number)
+        machine.ems_handles[static_cast<u16>(number)] = EmsHandle{true, {}};
+    EXPECT_EQ(ems(0x42), 0x00);
+    EXPECT_EQ(bx(), 510);
+    EXPECT_EQ(ems(0x43, 0, 1, 0x7777), 0x85);
+    EXPECT_EQ(dx(), 0x7777);
+    ASSERT_EQ(map(0, 0, 1), 0x00);
+    EXPECT_EQ(cpu.memory[window(0)], 0xAB);  // handle 1 kept its page throughout
 }

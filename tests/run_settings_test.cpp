@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,8 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"ScaleZeroIsOne", {"--scale", "0"}, [](RunSettings& s) { s.scale = 1; }},
         AcceptedCase{"ScaleUnreadableIsOne", {"--scale", "abc"}, [](RunSettings& s) { s.scale = 1; }},
         AcceptedCase{"ScaleReadLikeAtoi", {"--scale", " +4x"}, [](RunSettings& s) { s.scale = 4; }},
+        AcceptedCase{"ScaleBeyondIntStandsAtItsEnd", {"--scale", "4294967298"},
+                     [](RunSettings& s) { s.scale = std::numeric_limits<int>::max(); }},
         AcceptedCase{"HeadlessFrames", {"--headless-test", "10"}, [](RunSettings& s) { s.headless_frames = 10; }},
         AcceptedCase{"HeadlessNegativeIsOne", {"--headless-test", "-5"}, [](RunSettings& s) { s.headless_frames = 1; }},
+        AcceptedCase{"HeadlessFarBelowIntIsOne", {"--headless-test", "-99999999999"},
+                     [](RunSettings& s) { s.headless_frames = 1; }},
         AcceptedCase{"DumpFrame", {"--dump-frame", "out.bmp"}, [](RunSettings& s) { s.dump_frame_path = "out.bmp"; }},
         AcceptedCase{"DumpEvery", {"--dump-every", "5", "frames"},
                      [](RunSettings& s) {

@@ -19,6 +19,7 @@ bool AudioEngine::open(bool headless) {
         std::fprintf(stderr, "[Audio] SDL_INIT_AUDIO failed: %s\n", SDL_GetError());
         return false;
     }
+    audio_started = true;
     const SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, sample_rate_hz};
     stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, audio_callback, this);
     if (!stream) {
@@ -29,10 +30,16 @@ bool AudioEngine::open(bool headless) {
     return true;
 }
 
+// The engine releases only what it made: the stream, then its hold on the audio subsystem, so
+// whatever else holds SDL may end before or after it.
 void AudioEngine::close() {
     if (stream) {
         SDL_DestroyAudioStream(stream);
         stream = nullptr;
+    }
+    if (audio_started) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_started = false;
     }
 }
 

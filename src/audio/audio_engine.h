@@ -101,6 +101,8 @@ public:
     std::deque<VoiceClip> clips;  // oldest first
 
 private:
+    bool audio_started = false;  // this engine holds SDL's audio subsystem
+
     // The whole file, or false when it cannot be opened and read.
     static bool read_whole_file(const std::string& path, std::vector<u8>& bytes);
 };

@@ -75,6 +75,8 @@ u16 take_handle(DosMachine& machine) {
 std::optional<u16> keep_open(DosMachine& machine, std::FILE* stream, const std::string& host_path) {
     if (!stream)
         return std::nullopt;
+    // Unbuffered: a buffer would keep serving bytes that another handle has since overwritten.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     if (machine.open_files.size() >= handles_available) {
         std::fclose(stream);
         return std::nullopt;
@@ -127,7 +129,10 @@ std::optional<std::size_t> DosMachine::read_file(u16 handle, std::span<u8> buffe
     const auto file = open_files.find(handle);
     if (file == open_files.end())
         return std::nullopt;
-    return std::fread(buffer.data(), 1, buffer.size(), file->second.stream.get());
+    std::FILE* stream = file->second.stream.get();
+    // An earlier read's end of file must not hide what another handle has written since.
+    std::clearerr(stream);
+    return std::fread(buffer.data(), 1, buffer.size(), stream);
 }
 
 std::optional<std::size_t> DosMachine::write_file(u16 handle, std::span<const u8> data) {

@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::size_t page_bytes = 0x4000;
 constexpr u16 total_pages = 512;
+constexpr std::size_t max_handles = 0xFFFF;  // 1 to FFFFh
 constexpr u16 frame_segment = 0xD000;
 constexpr u32 frame_base = u32{frame_segment} << 4;
 constexpr int physical_pages = 4;
@@ -15,6 +16,7 @@ constexpr u16 version_4_0 = 0x0040;
 enum Status : u8 {
     success = 0x00,
     invalid_handle = 0x83,
+    no_more_handles = 0x85,
     not_enough_pages = 0x87,
     zero_pages = 0x89,
     logical_page_out_of_range = 0x8A,
@@ -110,8 +112,15 @@ u8 DosMachine::ems_allocate(u16 pages, u16& handle) {
         return zero_pages;
     if (pages > ems_free_pages())
         return not_enough_pages;
+    // Handles shrunk to no pages hold no free pages either, so every number can be in use.
+    if (ems_handles.size() >= max_handles)
+        return no_more_handles;
+    // The counter wraps after 65,535 allocations; it then steps over 0 and every live handle, so a
+    // number never names two handles.
+    while (next_ems_handle == 0 || ems_handles.contains(next_ems_handle))
+        ++next_ems_handle;
     handle = next_ems_handle++;
-    ems_handles[handle] = EmsHandle{true, std::vector<u8>(pages * page_bytes)};
+    ems_handles[handle] = EmsHandle{true, std::vector<u8>(std::size_t{pages} * page_bytes)};
     return success;
 }
 
@@ -145,16 +154,19 @@ u8 DosMachine::ems_deallocate(u16 handle) {
     return success;
 }
 
-// The free total is not consulted: a handle may grow past the 512 pages.
+// A handle may grow by at most the free pages, so all handles together never hold more than the
+// manager's 512 pages of host memory.
 u8 DosMachine::ems_reallocate(u16 handle, u16 pages) {
     const auto found = ems_handles.find(handle);
     if (found == ems_handles.end())
         return invalid_handle;
+    if (pages > page_count(found->second) + ems_free_pages())
+        return not_enough_pages;
     for (int p = 0; p < physical_pages; ++p) {
         if (frame_handle[p] == handle)
             ems_save_window(p);
     }
-    found->second.pages.resize(pages * page_bytes);
+    found->second.pages.resize(std::size_t{pages} * page_bytes);
     return success;
 }
 

@@ -5,12 +5,17 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace {
 
-// Decimal counts read like atoi; anything below 1 (including unreadable text) counts as 1.
-int count_at_least_one(const char* text) { return std::max(1, std::atoi(text)); }
+// Decimal counts read like atoi, except that a number past the int range stands at its end instead
+// of being undefined; anything below 1 (including unreadable text) counts as 1.
+int count_at_least_one(const char* text) {
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, 1, std::numeric_limits<int>::max()));
+}
 
 // Addresses are hexadecimal with an optional 0x, read up to the first non-digit.
 std::uint32_t hex_address(const char* text) { return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 16)); }
