@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config nasm libgtest-dev libunicorn-dev
-  xvfb xdotool sox valgrind
+  xvfb xdotool openbox sox valgrind
   # SDL3's own build dependencies: X11 windows, audio, the folder dialog
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev libxtst-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev

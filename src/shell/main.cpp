@@ -13,11 +13,26 @@
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
 #include "shell/presenter.h"
+#include "shell/quit_box.h"
 #include "shell/run_settings.h"
 #include "video/vga_adapter.h"
 
+namespace {
+
+// SDL_Quit ends every SDL object still alive, audio streams included. Held before everything
+// else in main, it runs after every component has released what it made, on every way out.
+struct SdlShutdown {
+    SdlShutdown() = default;
+    SdlShutdown(const SdlShutdown&) = delete;
+    SdlShutdown& operator=(const SdlShutdown&) = delete;
+    ~SdlShutdown() { SDL_Quit(); }
+};
+
+}  // namespace
+
 // SDL_main.h renames this to SDL_main and supplies the platform entry that calls it.
 int main(int argc, char* argv[]) {
+    const SdlShutdown sdl_shutdown;
     RunSettings settings;
     if (const auto status = parse_command_line(argc, argv, settings, stderr))
         return *status;
@@ -43,20 +58,21 @@ int main(int argc, char* argv[]) {
 
     std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF000000u);
     MainLoop loop(*cpu, *vga, *machine, settings, framebuffer);
-    {
-        std::unique_ptr<Presenter> presenter;
-        if (settings.headless()) {
-            loop.run_headless();
-        } else {
-            presenter = std::make_unique<Presenter>(*machine);
-            if (!presenter->open(settings.scale, settings.fullscreen))
-                return 1;
-            loop.run_windowed(*presenter);
-        }
-        print_watch_summary(*cpu);
-        dump_final_frame(*vga, settings.dump_frame_path, loop.frame_index);
-        // The stream goes before SDL shuts down: SDL_Quit destroys every audio stream itself.
-        audio->close();
+    std::unique_ptr<Presenter> presenter;
+    if (settings.headless()) {
+        loop.run_headless();
+    } else {
+        presenter = std::make_unique<Presenter>(*machine);
+        if (!presenter->open(settings.scale, settings.fullscreen))
+            return 1;
+        loop.run_windowed(*presenter);
     }
+    print_watch_summary(*cpu);
+    // A headless run composes only the frames it reports: draw the last one the guest made.
+    if (const char* path = SDL_getenv("QUORVEX_QUITBOX_SHOT")) {
+        vga->compose_frame(framebuffer.data());
+        save_quit_box_snapshot(framebuffer, loop.pointer_x, loop.pointer_y, path);
+    }
+    dump_final_frame(*vga, settings.dump_frame_path, loop.frame_index);
     return cpu->faulted ? 2 : 0;
 }

@@ -42,15 +42,20 @@ void MainLoop::run_headless() {
 }
 
 void MainLoop::run_windowed(Presenter& presenter) {
-    if (cpu.halted)
-        return;
-    long long frame_start = now_ns();
-    while (true) {
+    while (!cpu.halted) {
+        const long long frame_start = now_ns();
         running = true;
         presenter.poll_events(*this);
+        // The open box freezes the guest: no instructions, no timer, keyboard or mouse
+        // interrupts. Once Quit or a window close clears running, one more frame runs.
+        if (quit_box_open && running) {
+            presenter.present_quit_box(framebuffer, pointer_x, pointer_y);
+            SDL_Delay(quit_box_repaint_ms);
+            continue;
+        }
         for (int i = 0; i < keyboard_interrupts_per_frame && machine.scancode_pending() && cpu.flag(Cpu386::IF); ++i)
             cpu.interrupt(0x09);
-        if (SDL_CursorVisible())
+        if (!quit_box_open && SDL_CursorVisible())
             SDL_HideCursor();
         run_emulated_frame(true);
         presenter.present(framebuffer);
@@ -58,9 +63,8 @@ void MainLoop::run_windowed(Presenter& presenter) {
         if (elapsed < frame_period_ns)
             SDL_Delay(static_cast<Uint32>((frame_period_ns - elapsed) / 1000000));
         ++frame_index;
-        if (!running || cpu.halted)
+        if (!running)
             return;
-        frame_start = now_ns();
     }
 }
 

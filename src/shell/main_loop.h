@@ -22,6 +22,7 @@ public:
     static constexpr double ticks_per_frame = 0.30344166666666667;  // 18.2065 Hz at 60 frames/s
     static constexpr long long frame_period_ns = 16667000;
     static constexpr int keyboard_interrupts_per_frame = 16;
+    static constexpr int quit_box_repaint_ms = 16;
 
     MainLoop(Cpu386& cpu, VgaAdapter& vga, DosMachine& machine, const RunSettings& settings,
              std::span<u32> framebuffer);
@@ -32,6 +33,7 @@ public:
 
     int frame_index = 0;
     bool running = true;
+    bool quit_box_open = false;
     int pointer_x = 320;
     int pointer_y = 200;
     u16 host_buttons = 0;

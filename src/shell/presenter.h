@@ -1,11 +1,12 @@
 #pragma once
 
 // The game window: an SDL window and renderer with a streaming 640x400 texture, letterboxed at
-// any window size, and the translation of host input for the machine.
+// any window size, the translation of host input for the machine, and the quit box's input.
 
 #include <SDL3/SDL.h>
 
 #include <span>
+#include <vector>
 
 #include "cpu/cpu386.h"
 
@@ -14,6 +15,8 @@ class MainLoop;
 
 class Presenter {
 public:
+    static constexpr int max_window_side = 16384;  // pixels
+
     explicit Presenter(DosMachine& machine) : machine(machine) {}
     ~Presenter();
     Presenter(const Presenter&) = delete;
@@ -21,10 +24,15 @@ public:
 
     // Creates the window, renderer and texture; prints the failure and returns false otherwise.
     bool open(int scale, bool fullscreen);
+    // Routes every waiting event to the game or, while it is open, to the quit box.
     void poll_events(MainLoop& loop);
     void present(std::span<const u32> framebuffer);
+    // The quit box over the game's last frame, the button under the pointer hovered.
+    void present_quit_box(std::span<const u32> framebuffer, int pointer_x, int pointer_y);
 
 private:
+    void handle_game_event(MainLoop& loop, const SDL_Event& event);
+    void handle_quit_box_event(MainLoop& loop, const SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
     void handle_pointer(MainLoop& loop, float x, float y);
 
@@ -34,4 +42,5 @@ private:
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool video_started = false;
+    std::vector<u32> box_frame;  // the game's frame with the quit box drawn over it
 };

@@ -3,6 +3,7 @@
 //
 //   x11_window picture WINDOW   prints "window W H" and "picture X Y W H", the bounding box of
 //                               the pixels that are not black, and "colours N"
+//   x11_window pixel WINDOW X Y prints the colour at X, Y inside the window as RRGGBB
 //   x11_window close WINDOW     sends WM_DELETE_WINDOW, as the close button of a title bar does
 //
 // WINDOW is a decimal window id (as printed by xdotool search).
@@ -50,6 +51,21 @@ int picture(Display* display, Window window) {
     return 0;
 }
 
+int pixel(Display* display, Window window, int x, int y) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 1;
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, attributes.root, x, y, &root_x, &root_y, &child);
+    XImage* image = XGetImage(display, attributes.root, root_x, root_y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 1;
+    std::printf("%06lx\n", XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return 0;
+}
+
 int close_window(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -66,8 +82,9 @@ int close_window(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s picture|close WINDOW\n", argv[0]);
+    const bool is_pixel = argc == 5 && std::strcmp(argv[1], "pixel") == 0;
+    if (argc != 3 && !is_pixel) {
+        std::fprintf(stderr, "usage: %s picture|close WINDOW, or pixel WINDOW X Y\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -76,7 +93,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Window window = std::strtoul(argv[2], nullptr, 10);
-    const int status = std::strcmp(argv[1], "close") == 0 ? close_window(display, window) : picture(display, window);
+    int status = 0;
+    if (is_pixel)
+        status = pixel(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (std::strcmp(argv[1], "close") == 0)
+        status = close_window(display, window);
+    else
+        status = picture(display, window);
     XCloseDisplay(display);
     return status;
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+// The quit confirmation box: drawn by the host over the last game frame, in software, into a
+// 640x400 ARGB frame (2560 bytes a row), with the font the launcher shares.
+
+#include <span>
+#include <string_view>
+
+#include "fixed_width.h"
+
+// Text in ui_font, its first glyph at centre_x - 4 x length; set bits take the colour, clear bits
+// leave the frame, columns past 639 are skipped.
+void draw_text(std::span<u32> frame, std::string_view text, int centre_x, int top_y, u32 colour);
+
+// A one-pixel border; its right column only when it lies inside the frame.
+void draw_outline(std::span<u32> frame, int x, int y, int width, int height, u32 colour);
+
+enum class QuitBoxButton { none, quit, back };
+
+// The button whose fill rectangle holds the point, for the hover colour and for a click.
+QuitBoxButton quit_box_button_at(int x, int y);
+
+// The dimmed frame, the panel, its texts and the two buttons, the one under the pointer hovered.
+void draw_quit_box(std::span<u32> frame, int pointer_x, int pointer_y);
+
+// Draws the box into the frame and writes it as a BMP at path; a path that cannot be written
+// changes nothing else, and nothing is printed either way.
+void save_quit_box_snapshot(std::span<u32> frame, int pointer_x, int pointer_y, const char* path);

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The quit box and host input in a real window under Xvfb, driven with xdotool as a player would.
+# The guest (tests/guest/input_log.asm) logs a line per frame, per keyboard byte it receives and
+# per change of the mouse state, so what reached the game, and when, is read from its log; what the
+# player sees is read back from the screen. A window manager runs, so fullscreen can take effect.
+# Usage: quit_box_window_test.sh QUORVEX X11_WINDOW INPUT_LOG_EXE
+set -euo pipefail
+quorvex=$1 probe=$2 guest=$3
+
+display=":$((900 + $$ % 400))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+game=$(mktemp -d)
+log="$game/log"
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  echo "--- last program output"; tail -n 40 "$log" 2>/dev/null || true
+  rm -rf "$game"
+}
+trap cleanup EXIT
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"  # see window_test.sh
+export DISPLAY=$display
+export SDL_AUDIO_DRIVER=dummy  # a real audio stream, as a player has, without a sound card
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+# A window mapped while the manager is still starting may never be managed: wait for its own window.
+for _ in $(seq 100); do xdotool search --name '^Openbox$' >/dev/null 2>&1 && break; sleep 0.1; done
+cp "$guest" "$game/QRXSYS.EXE"
+
+fail() { echo "FAIL: $*"; exit 1; }
+expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+frames() { grep -c '^\[DOS stdout\] F ' "$log" || true; }
+keys() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tr '\n' ' '; }
+last_mouse() { sed -n 's/^\[DOS stdout\] M //p' "$log" | tail -n 1; }
+pixel() { "$probe" pixel "$window" "$1" "$2"; }
+size() { "$probe" picture "$window" | sed -n 's/^window //p'; }
+
+start() {
+  "$quorvex" --data-dir "$game" --scale 1 >"$log" 2>&1 &
+  app=$!
+  for _ in $(seq 100); do [ "$(frames)" -ge 10 ] && break; sleep 0.1; done
+  [ "$(frames)" -ge 10 ] || fail "the game does not run"
+  # Searched once the game runs, since SDL may replace its first window while it makes the renderer,
+  # and again and again: a search that meets a window being destroyed fails with an X error.
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^Quorvex II$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window"
+}
+
+# The run ends by itself with status 0, after exactly one more frame than was logged with the box up.
+expect_end_after_one_frame() {
+  local before=$1 status=0
+  timeout 10 tail --pid="$app" -f /dev/null || fail "$2: the run did not end"
+  wait "$app" || status=$?
+  app=
+  expect "$2: exit status" "$status" 0
+  expect "$2: frames after the box" "$(frames)" "$((before + 1))"
+}
+
+open_box() {
+  xdotool key Escape
+  sleep 0.5
+  expect "the panel shows" "$(pixel 170 145)" 5a0f0c
+}
+
+echo "--- keys, the box freezing the game, Back, Alt+Enter, Escape then Return"
+start
+xdotool keydown a; sleep 1.2; xdotool keyup a; sleep 0.3
+held=$(keys)
+[[ "$held" =~ ^1E\ 1E\ (1E\ )*9E\ $ ]] || fail "holding A: expected repeated 1E and one 9E, got '$held'"
+
+xdotool mousemove --window "$window" 100 120 mousedown 1; sleep 0.3
+expect "button held" "$(last_mouse)" "0001 0064 0078"
+
+open_box
+frozen=$(frames) before_box=$(keys)
+sleep 1
+expect "frames with the box up" "$(frames)" "$frozen"
+expect "keys at the box" "$(keys)" "$before_box"  # the Escape press never reaches the game
+
+# Nothing in the box but its own keys and a left click on a button: releasing the held button,
+# N, and a right click on Quit all do nothing; the pointer over Quit lights it.
+xdotool mouseup 1 key n mousemove --window "$window" 245 226 click 3; sleep 0.5
+expect "frames after N and a right click" "$(frames)" "$frozen"
+expect "keys after N" "$(keys)" "$before_box"
+expect "mouse while the box is up" "$(last_mouse)" "0001 0064 0078"
+expect "Quit hovered" "$(pixel 182 218)" e8c070
+expect "Back not hovered" "$(pixel 332 218)" 5a0f0c
+
+xdotool key Escape; sleep 0.5
+[ "$(frames)" -gt "$frozen" ] || fail "the game did not resume after Back"
+expect "mouse after Back" "$(last_mouse)" "0000 00F5 00E2"
+after_back=$(keys)
+# Only the release of the Escape that went back follows (81h), never a make code.
+expect "keys after Back" "${after_back#"$before_box"}" "81 "
+
+expect "window size" "$(size)" "640 400"
+xdotool key alt+Return; sleep 1
+expect "fullscreen size" "$(size)" "1280 800"
+toggle=$(keys); toggle=${toggle#"$after_back"}
+expect "keys of Alt+Enter" "$(tr ' ' '\n' <<<"$toggle" | sort | tr '\n' ' ')" " 38 9C B8 "
+xdotool key alt+Return; sleep 1
+expect "windowed size" "$(size)" "640 400"
+
+# Over the letterbox bars the position is clamped to the picture's edges.
+xdotool windowsize "$window" 1000 400; sleep 0.5
+xdotool mousemove --window "$window" 50 200; sleep 0.3
+expect "left of the picture" "$(last_mouse)" "0000 0000 00C8"
+xdotool mousemove --window "$window" 990 399; sleep 0.3
+expect "right of the picture" "$(last_mouse)" "0000 027F 018F"
+xdotool windowsize "$window" 640 600; sleep 0.5
+xdotool mousemove --window "$window" 320 550; sleep 0.3
+expect "below the picture" "$(last_mouse)" "0000 0140 018F"
+xdotool windowsize "$window" 640 400; sleep 0.5
+
+before_ignored=$(keys)
+xdotool key F11 Delete KP_1; sleep 0.3
+expect "keys the game does not use" "$(keys)" "$before_ignored"
+
+open_box
+last=$(frames)
+xdotool key Return
+expect_end_after_one_frame "$last" "Escape then Return"
+
+echo "--- a left click on Quit"
+start
+open_box
+last=$(frames)
+xdotool mousemove --window "$window" 309 237 click 1
+expect_end_after_one_frame "$last" "click on Quit"
+
+echo "--- the window's close button with the box up"
+start
+open_box
+last=$(frames)
+"$probe" close "$window"
+expect_end_after_one_frame "$last" "close with the box up"
+echo "all passed"
