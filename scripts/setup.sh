@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config nasm libgtest-dev libunicorn-dev
   xvfb xdotool openbox sox valgrind
+  # The fuzz target: clang with libFuzzer's runtime, which clang-14 only recommends
+  clang-14 libclang-rt-14-dev
   # SDL3's own build dependencies: X11 windows, audio, the folder dialog
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev libxtst-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev
