@@ -50,6 +50,8 @@ echo "== Frame composition"
 "$bench/quorvex_compose_bench"
 echo "== Mixer, ten sounding voices"
 "$bench/quorvex_mixer_bench" 2>/dev/null
+echo "== Installer, a release of about 20 MB"
+"$bench/quorvex_install_bench" "$root/build/quorvex"
 
 callgrind_host_instructions() {
   local log

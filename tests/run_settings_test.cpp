@@ -161,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                      [](RunSettings& s) { s.remaps = {{"x", "Y=Z"}, {"", ""}}; }},
         AcceptedCase{"TestClicksAccumulate", {"--test-click", "10,20,5", "--test-click", "-3,4,7,2"},
                      [](RunSettings& s) { s.test_clicks = {{10, 20, 5, 1}, {-3, 4, 7, 2}}; }},
+        AcceptedCase{"InstallStopsTheReading", {"--scale", "3", "--install", "my game", "--bogus", "--scale"},
+                     [](RunSettings& s) {
+                         s.scale = 3;
+                         s.install_from = "my game";
+                     }},
         AcceptedCase{"LastValueWins", {"--scale", "3", "--data-dir", "a", "--scale", "4", "--data-dir", "b"},
                      [](RunSettings& s) {
                          s.scale = 4;
@@ -194,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"UnknownBeforeHelp", {"--bogus", "--help"}, 1, "Unknown argument: --bogus\n" + usage_text},
         EndingCase{"NamesAreCaseSensitive", {"--Fullscreen"}, 1, "Unknown argument: --Fullscreen\n" + usage_text},
         EndingCase{"NamesAreWhole", {"--scale=3"}, 1, "Unknown argument: --scale=3\n" + usage_text},
-        EndingCase{"InstallIsUnknown", {"--install", "dir"}, 1, "Unknown argument: --install\n" + usage_text},
+        EndingCase{"LoneInstall", {"--install"}, 1, "Unknown argument: --install\n" + usage_text},
         EndingCase{"LoneDataDir", {"--data-dir"}, 1, "Unknown argument: --data-dir\n" + usage_text},
         EndingCase{"DumpEveryWithoutFolder", {"--dump-every", "5"}, 1, "Unknown argument: --dump-every\n" + usage_text},
         EndingCase{"LoneWatch", {"--scale", "3", "--watch"}, 1, "Unknown argument: --watch\n" + usage_text},

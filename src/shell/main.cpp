@@ -10,6 +10,8 @@
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
 #include "dos/dos_machine.h"
+#include "launcher/folders.h"
+#include "launcher/installer.h"
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
 #include "shell/presenter.h"
@@ -36,6 +38,16 @@ int main(int argc, char* argv[]) {
     RunSettings settings;
     if (const auto status = parse_command_line(argc, argv, settings, stderr))
         return *status;
+    // The installer's two results are the only lines the program writes to standard output.
+    if (settings.install_from) {
+        const std::string problem = install_game(*settings.install_from);
+        if (!problem.empty()) {
+            std::printf("%s\n", problem.c_str());
+            return 1;
+        }
+        std::printf("installed into %s\n", game_folder().c_str());
+        return 0;
+    }
 
     // The components are large (1 MiB of guest memory, 256 KiB of planes): keep them off the stack.
     auto vga = std::make_unique<VgaAdapter>();

@@ -49,6 +49,11 @@ constexpr std::array options{
                s.realtime_timer = true;
                return nullptr;
            }},
+    Option{"--install", 1,
+           [](RunSettings& s, char* const* v) -> const char* {
+               s.install_from = v[0];
+               return nullptr;
+           }},
     Option{"--scale", 1,
            [](RunSettings& s, char* const* v) -> const char* {
                s.scale = count_at_least_one(v[0]);
@@ -157,6 +162,9 @@ std::optional<int> parse_command_line(int argc, char* const* argv, RunSettings& 
             std::fputs(problem, err);
             return 1;
         }
+        // The install runs at once: what follows it is not examined.
+        if (settings.install_from)
+            return std::nullopt;
         i += option->value_count;
     }
     return std::nullopt;

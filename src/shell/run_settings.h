@@ -36,6 +36,7 @@ struct RunSettings {
     std::vector<std::uint32_t> trace_ips;  // linear addresses CS*16+IP that log the registers
     std::vector<TestClick> test_clicks;
     std::vector<std::pair<std::string, std::string>> remaps;  // (lower-case FROM, TO), in order
+    std::optional<std::string> install_from;  // --install: install from this folder, then exit
 
     bool headless() const { return headless_frames > 0; }
     // Headless runs default to the fast clock so that test runs stay quick and repeatable.
@@ -46,7 +47,7 @@ struct RunSettings {
 
 // Reads argv[1..argc-1] into settings. Returns the exit status when the run ends during parsing
 // (--help/-h: usage, 0; an error: message + usage or format message, 1), std::nullopt to go on.
-// Every message goes to err.
+// Reading stops at --install, whose folder the caller installs from. Every message goes to err.
 std::optional<int> parse_command_line(int argc, char* const* argv, RunSettings& settings, std::FILE* err);
 
 // Prints the usage text with the program name.

@@ -1,0 +1,153 @@
+#include "launcher/folders.h"
+
+#include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_stdinc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "dos/host_names.h"
+#include "launcher/crc32.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* fingerprint_header = "Quorvex II English patch\n";
+constexpr const char* marker_name = "install.ok";
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+bool is_folder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(host_path(path), error);
+}
+
+std::string in_home(const char* name) {
+    const std::string home = home_folder();
+    return home.empty() ? std::string{} : home + name;
+}
+
+}  // namespace
+
+std::string home_folder() {
+    if (const char* value = SDL_getenv("QUORVEX_HOME")) {
+        std::string home = value;
+        std::error_code error;
+        if (home.empty())
+            return {};
+        fs::create_directories(host_path(home), error);
+        if (!is_folder(home))
+            return {};
+        if (home.back() != '/')
+            home += '/';
+        return home;
+    }
+    if (char* pref = SDL_GetPrefPath("Lanternfall", "Quorvex II")) {
+        std::string home = pref;
+        SDL_free(pref);
+        return home;
+    }
+    return "./";
+}
+
+std::string game_folder() { return in_home("game/"); }
+
+std::string settings_path() { return in_home("launcher.cfg"); }
+
+std::string patches_folder() {
+    const char* base_path = SDL_GetBasePath();
+    const std::string base = base_path ? base_path : "./";
+    for (const std::string& candidate : {base + "patches/", base + "../patches/", std::string("dist/patches/")})
+        if (is_folder(candidate))
+            return candidate;
+    return base + "patches/";
+}
+
+std::string fingerprint_of(const std::string& patches) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(host_path(patches), error), end; !error && it != end; it.increment(error))
+        names.push_back(utf8_text(it->path().filename()));
+    std::sort(names.begin(), names.end());  // byte order: std::string compares as unsigned char
+    std::string text = fingerprint_header;
+    for (const std::string& name : names) {
+        std::string bytes;
+        if (read_file(patches + name, bytes))
+            text += name + " " + std::to_string(crc32(bytes)) + "\n";
+    }
+    return text;
+}
+
+const std::string& patch_fingerprint() {
+    // A function-local static: computed by the first caller while other threads wait for it.
+    static const std::string fingerprint = fingerprint_of(patches_folder());
+    return fingerprint;
+}
+
+bool is_installed() {
+    const std::string game = game_folder();
+    std::string marker;
+    if (game.empty() || !read_file(game + marker_name, marker))
+        return false;
+    return marker == patch_fingerprint() && holds_game(game);
+}
+
+bool needs_update() {
+    const std::string game = game_folder();
+    std::error_code error;
+    if (game.empty() || !fs::exists(fs::symlink_status(host_path(game + marker_name), error)))
+        return false;
+    return !is_installed();
+}
+
+std::map<std::string, std::string> list_folder_files(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator it(host_path(folder), error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind_error;
+        if (!it->is_regular_file(kind_error))
+            continue;
+        const std::string name = utf8_text(it->path().filename());
+        files[lower_case(name)] = folder + name;
+    }
+    return files;
+}
+
+bool holds_game(const std::string& folder) {
+    const auto files = list_folder_files(folder);
+    return files.contains("qrx.exe") && files.contains("qrxsys.exe") && files.contains("a.cha");
+}
+
+bool read_file(const std::string& path, std::string& bytes) {
+    const File file(open_host_file(path, "rb"), std::fclose);
+    if (!file)
+        return false;
+    std::string content;
+    // Room for the whole file at once, since growing the string would briefly hold two copies;
+    // a size past any game file is not trusted that far.
+    constexpr std::uintmax_t reserve_limit = std::uintmax_t{256} << 20;
+    std::error_code error;
+    if (const auto size = fs::file_size(host_path(path), error); !error)
+        content.reserve(static_cast<std::size_t>(std::min(size, reserve_limit)));
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+        content.append(chunk, n);
+    if (std::ferror(file.get()))
+        return false;
+    bytes = std::move(content);
+    return true;
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+    std::FILE* file = open_host_file(path, "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    return std::fclose(file) == 0 && written && flushed;
+}

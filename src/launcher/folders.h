@@ -1,0 +1,42 @@
+#pragma once
+
+// Where the per-user state lives (the home folder with "game/", "game.new" and "launcher.cfg"),
+// where the English patch files are found, and what makes the game folder count as installed.
+// Folder paths are UTF-8 and end with a separator; each call hands them to the file system in
+// the platform's own form.
+
+#include <map>
+#include <string>
+
+// QUORVEX_HOME (created with its parents), else SDL's per-user folder, else "./". Empty when
+// QUORVEX_HOME is set but empty or cannot be created: nothing may then be written anywhere.
+std::string home_folder();
+// The home folder + "game/", "launcher.cfg"; empty when the home folder is unusable.
+std::string game_folder();
+std::string settings_path();
+
+// "patches/" beside the program, or one level up, or "dist/patches/" under the working folder.
+std::string patches_folder();
+
+// Identifies a patch set: a header line, then "name crc\n" per readable entry of the folder in
+// byte order of the names.
+std::string fingerprint_of(const std::string& patches);
+// The fingerprint of patches_folder(), computed once per run.
+const std::string& patch_fingerprint();
+
+// The game folder holds the game and a marker that matches the patches present.
+bool is_installed();
+// The game folder has a marker, but from another patch set or without the game files.
+bool needs_update();
+
+// Regular files directly in the folder (links count as what they lead to), keyed by the name with
+// A-Z lowered, each to its full path. A folder that cannot be opened gives an empty map.
+std::map<std::string, std::string> list_folder_files(const std::string& folder);
+
+// The folder holds QRX.EXE, QRXSYS.EXE and A.CHA, in any letter case.
+bool holds_game(const std::string& folder);
+
+// The whole file replaces bytes; false when it cannot be opened or read.
+bool read_file(const std::string& path, std::string& bytes);
+// Creates or truncates the file and writes the bytes; false on any failure.
+bool write_file(const std::string& path, const std::string& bytes);

@@ -1,0 +1,32 @@
+#include "launcher/settings_file.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "dos/host_names.h"
+#include "launcher/folders.h"
+
+void load_settings(LaunchSettings& settings) {
+    const std::string path = settings_path();
+    if (path.empty())
+        return;
+    std::ifstream in(host_path(path));
+    std::string key;
+    i32 value = 0;
+    // Formatted input reads both: a key is a run of non-blanks, a value a decimal int32 that ends
+    // at the first non-digit; no digits or a value past 32 bits is a failure that ends reading.
+    while (in >> key >> value) {
+        if (key == "scale")
+            settings.scale = std::clamp<i32>(value, 1, 4);
+        else if (key == "fullscreen")
+            settings.fullscreen = value != 0;
+    }
+}
+
+void save_settings(const LaunchSettings& settings) {
+    const std::string path = settings_path();
+    if (path.empty())
+        return;
+    std::ofstream out(host_path(path));
+    out << "scale " << settings.scale << "\nfullscreen " << (settings.fullscreen ? 1 : 0) << "\n";
+}
