@@ -36,6 +36,23 @@ keys() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tr '\n' ' '; }
 last_mouse() { sed -n 's/^\[DOS stdout\] M //p' "$log" | tail -n 1; }
 pixel() { "$probe" pixel "$window" "$1" "$2"; }
 size() { "$probe" picture "$window" | sed -n 's/^window //p'; }
+last_key() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tail -n 1; }
+# The key bytes logged after the given earlier list of them.
+keys_since() { local all; all=$(keys); echo "${all#"$1"}"; }
+sorted_keys_since() { keys_since "$1" | tr ' ' '\n' | sort | tr '\n' ' '; }
+
+# Waits up to five seconds for a command to print the expected text: events take a frame or more
+# to reach the game and the screen, longer on a busy machine.
+soon() {
+  local what=$1 expected=$2 got=
+  shift 2
+  for _ in $(seq 50); do
+    got=$("$@")
+    [ "$got" = "$expected" ] && return 0
+    sleep 0.1
+  done
+  fail "$what: expected '$expected', got '$got'"
+}
 
 start() {
   "$quorvex" --data-dir "$game" --scale 1 >"$log" 2>&1 &
@@ -65,18 +82,18 @@ expect_end_after_one_frame() {
 
 open_box() {
   xdotool key Escape
-  sleep 0.5
-  expect "the panel shows" "$(pixel 170 145)" 5a0f0c
+  soon "the panel shows" 5a0f0c pixel 170 145
 }
 
 echo "--- keys, the box freezing the game, Back, Alt+Enter, Escape then Return"
 start
-xdotool keydown a; sleep 1.2; xdotool keyup a; sleep 0.3
+xdotool keydown a; sleep 1.2; xdotool keyup a
+soon "the release of A" 9E last_key
 held=$(keys)
 [[ "$held" =~ ^1E\ 1E\ (1E\ )*9E\ $ ]] || fail "holding A: expected repeated 1E and one 9E, got '$held'"
 
-xdotool mousemove --window "$window" 100 120 mousedown 1; sleep 0.3
-expect "button held" "$(last_mouse)" "0001 0064 0078"
+xdotool mousemove --window "$window" 100 120 mousedown 1
+soon "button held" "0001 0064 0078" last_mouse
 
 open_box
 frozen=$(frames) before_box=$(keys)
@@ -86,42 +103,46 @@ expect "keys at the box" "$(keys)" "$before_box"  # the Escape press never reach
 
 # Nothing in the box but its own keys and a left click on a button: releasing the held button,
 # N, and a right click on Quit all do nothing; the pointer over Quit lights it.
-xdotool mouseup 1 key n mousemove --window "$window" 245 226 click 3; sleep 0.5
+xdotool mouseup 1 key n mousemove --window "$window" 245 226 click 3
+soon "Quit hovered" e8c070 pixel 182 218
+sleep 0.5
+expect "Back not hovered" "$(pixel 332 218)" 5a0f0c
 expect "frames after N and a right click" "$(frames)" "$frozen"
 expect "keys after N" "$(keys)" "$before_box"
 expect "mouse while the box is up" "$(last_mouse)" "0001 0064 0078"
-expect "Quit hovered" "$(pixel 182 218)" e8c070
-expect "Back not hovered" "$(pixel 332 218)" 5a0f0c
 
-xdotool key Escape; sleep 0.5
+xdotool key Escape
+soon "mouse after Back" "0000 00F5 00E2" last_mouse
 [ "$(frames)" -gt "$frozen" ] || fail "the game did not resume after Back"
-expect "mouse after Back" "$(last_mouse)" "0000 00F5 00E2"
-after_back=$(keys)
 # Only the release of the Escape that went back follows (81h), never a make code.
-expect "keys after Back" "${after_back#"$before_box"}" "81 "
+soon "keys after Back" "81 " keys_since "$before_box"
+after_back=$(keys)
 
 expect "window size" "$(size)" "640 400"
-xdotool key alt+Return; sleep 1
-expect "fullscreen size" "$(size)" "1280 800"
-toggle=$(keys); toggle=${toggle#"$after_back"}
-expect "keys of Alt+Enter" "$(tr ' ' '\n' <<<"$toggle" | sort | tr '\n' ' ')" " 38 9C B8 "
-xdotool key alt+Return; sleep 1
-expect "windowed size" "$(size)" "640 400"
+xdotool key alt+Return
+soon "fullscreen size" "1280 800" size
+soon "keys of Alt+Enter" " 38 9C B8 " sorted_keys_since "$after_back"
+xdotool key alt+Return
+soon "windowed size" "640 400" size
 
 # Over the letterbox bars the position is clamped to the picture's edges.
-xdotool windowsize "$window" 1000 400; sleep 0.5
-xdotool mousemove --window "$window" 50 200; sleep 0.3
-expect "left of the picture" "$(last_mouse)" "0000 0000 00C8"
-xdotool mousemove --window "$window" 990 399; sleep 0.3
-expect "right of the picture" "$(last_mouse)" "0000 027F 018F"
-xdotool windowsize "$window" 640 600; sleep 0.5
-xdotool mousemove --window "$window" 320 550; sleep 0.3
-expect "below the picture" "$(last_mouse)" "0000 0140 018F"
-xdotool windowsize "$window" 640 400; sleep 0.5
+xdotool windowsize "$window" 1000 400
+soon "wide window" "1000 400" size
+xdotool mousemove --window "$window" 50 200
+soon "left of the picture" "0000 0000 00C8" last_mouse
+xdotool mousemove --window "$window" 990 399
+soon "right of the picture" "0000 027F 018F" last_mouse
+xdotool windowsize "$window" 640 600
+soon "tall window" "640 600" size
+xdotool mousemove --window "$window" 320 550
+soon "below the picture" "0000 0140 018F" last_mouse
+xdotool windowsize "$window" 640 400
+soon "window back" "640 400" size
 
+# Keys outside the table send nothing; the B after them shows they were all handled.
 before_ignored=$(keys)
-xdotool key F11 Delete KP_1; sleep 0.3
-expect "keys the game does not use" "$(keys)" "$before_ignored"
+xdotool key F11 Delete KP_1 b
+soon "keys the game does not use, then B" "30 B0 " keys_since "$before_ignored"
 
 open_box
 last=$(frames)
