@@ -118,9 +118,16 @@ soon "mouse after Back" "0000 00F5 00E2" last_mouse
 soon "keys after Back" "81 " keys_since "$before_box"
 after_back=$(keys)
 
+# Alt+Enter held past the keyboard's repeat delay toggles once; the game gets Alt's make and
+# break and Return's break, never Return's make.
 expect "window size" "$(size)" "640 400"
-xdotool key alt+Return
+xdotool keydown alt keydown Return
 soon "fullscreen size" "1280 800" size
+for _ in $(seq 15); do
+  sleep 0.1
+  expect "fullscreen while Alt+Enter is held" "$(size)" "1280 800"
+done
+xdotool keyup Return keyup alt
 soon "keys of Alt+Enter" " 38 9C B8 " sorted_keys_since "$after_back"
 xdotool key alt+Return
 soon "windowed size" "640 400" size
