@@ -99,8 +99,7 @@ bool is_installed() {
 
 bool needs_update() {
     const std::string game = game_folder();
-    std::error_code error;
-    if (game.empty() || !fs::exists(fs::symlink_status(host_path(game + marker_name), error)))
+    if (game.empty() || !path_exists(game + marker_name))
         return false;
     return !is_installed();
 }
@@ -121,6 +120,11 @@ std::map<std::string, std::string> list_folder_files(const std::string& folder) 
 bool holds_game(const std::string& folder) {
     const auto files = list_folder_files(folder);
     return files.contains("qrx.exe") && files.contains("qrxsys.exe") && files.contains("a.cha");
+}
+
+bool path_exists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(host_path(path), error));
 }
 
 bool read_file(const std::string& path, std::string& bytes) {

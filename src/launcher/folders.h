@@ -36,6 +36,9 @@ std::map<std::string, std::string> list_folder_files(const std::string& folder);
 // The folder holds QRX.EXE, QRXSYS.EXE and A.CHA, in any letter case.
 bool holds_game(const std::string& folder);
 
+// Something is at the path: a file, a folder, a link (even a broken one) or anything else.
+bool path_exists(const std::string& path);
+
 // The whole file replaces bytes; false when it cannot be opened or read.
 bool read_file(const std::string& path, std::string& bytes);
 // Creates or truncates the file and writes the bytes; false on any failure.

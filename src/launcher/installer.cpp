@@ -32,11 +32,6 @@ struct HomeFolders {
         : game(home + "game"), staging(home + "game.new"), set_aside(home + "game.old") {}
 };
 
-bool exists(const std::string& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(host_path(path), error));
-}
-
 bool is_save(const std::string& key) {
     return key.size() > 4 && (key.ends_with(".qrx") || key == "data.atr");
 }
@@ -162,7 +157,7 @@ std::string build_staging(const Disk& disk, const HomeFolders& home, const std::
 // The old folder goes aside before the new one moves in and is removed only after; a failed move
 // puts it back. Windows cannot rename a folder over another, so this order serves both systems.
 std::string swap_in(const Disk& disk, const HomeFolders& home) {
-    const bool had_game = exists(home.game);
+    const bool had_game = path_exists(home.game);
     if (had_game)
         if (const auto error = disk.rename(DiskStep::set_aside, home.game, home.set_aside))
             return "Couldn't finish the install: " + error.message();
@@ -179,10 +174,10 @@ std::string swap_in(const Disk& disk, const HomeFolders& home) {
 
 void recover_interrupted_install(const std::string& home) {
     const HomeFolders folders(home);
-    if (!exists(folders.set_aside))
+    if (!path_exists(folders.set_aside))
         return;
     std::error_code ignored;
-    if (exists(folders.game))
+    if (path_exists(folders.game))
         fs::remove_all(host_path(folders.set_aside), ignored);
     else
         fs::rename(host_path(folders.set_aside), host_path(folders.game), ignored);
