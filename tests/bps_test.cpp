@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bps_writer.h"
+#include "file_bytes.h"
 #include "launcher/bps.h"
 #include "launcher/crc32.h"
 
@@ -200,12 +199,6 @@ TEST(BpsApply, TargetLimit) {
         EXPECT_EQ(apply_bps(source, patch, output, c.limit), c.applies) << "limit " << c.limit;
         EXPECT_EQ(output.size(), c.applies ? target.size() : 0);
     }
-}
-
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Patches from an independent encoder: each turns its source into its target and nothing else into

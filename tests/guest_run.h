@@ -42,14 +42,10 @@ inline std::string shell_quote(const std::string& arg) {
     return quoted + "'";
 }
 
-// Runs the program with the arguments; the environment prefix (for example "DISPLAY=:5 ") may be empty.
-inline RunResult run_quorvex(const std::vector<std::string>& args, const std::string& environment = "") {
-    std::string command = environment + shell_quote(QUORVEX_BINARY);
-    for (const std::string& arg : args)
-        command += " " + shell_quote(arg);
-    command += " 2>&1";
+// Runs a shell command line, capturing what it prints.
+inline RunResult run_command(const std::string& command_line) {
     RunResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
+    std::FILE* pipe = popen((command_line + " 2>&1").c_str(), "r");
     if (!pipe)
         return result;
     char buffer[4096];
@@ -58,6 +54,14 @@ inline RunResult run_quorvex(const std::vector<std::string>& args, const std::st
     const int wait_status = pclose(pipe);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     return result;
+}
+
+// Runs the program with the arguments; the environment prefix (for example "DISPLAY=:5 ") may be empty.
+inline RunResult run_quorvex(const std::vector<std::string>& args, const std::string& environment = "") {
+    std::string command = environment + shell_quote(QUORVEX_BINARY);
+    for (const std::string& arg : args)
+        command += " " + shell_quote(arg);
+    return run_command(command);
 }
 
 inline std::filesystem::path guest_program(const std::string& name) {

@@ -146,7 +146,7 @@ TEST(InstallCommand, ReinstallFromTheParentKeepsTheSavesAndNothingElse) {
     const Tree player_before = tree_of(parent);
     ASSERT_EQ(i.install(parent).output, i.installed_line());
     const fs::path game = i.home / "game";
-    EXPECT_EQ(contents(game / "qrxsys.exe"), release_files.at("QRXSYS.EXE").second);
+    EXPECT_EQ(file_bytes(game / "qrxsys.exe"), release_files.at("QRXSYS.EXE").second);
     EXPECT_FALSE(fs::exists(game / "QRXSYS.EXE") && !fs::exists(game / "qrxsys.exe"));
 
     put(game / "SLOT1.QRX", "slot 1");
@@ -167,7 +167,7 @@ TEST(InstallCommand, ReinstallFromTheParentKeepsTheSavesAndNothingElse) {
     expected["DATA.ATR"] = "progress";
     expected["SLOT1.QRX"] = "slot 1";
     expected["slot2.qrx"] = "slot 2";
-    expected["install.ok"] = contents(game / "install.ok");
+    expected["install.ok"] = file_bytes(game / "install.ok");
     EXPECT_EQ(tree_of(game), expected);
     EXPECT_EQ(tree_of(parent), player_before);
 }

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
 #include "bps_writer.h"
+#include "file_bytes.h"
 #include "temp_folder.h"
 
 namespace launcher_fixture {
@@ -17,11 +17,6 @@ namespace launcher_fixture {
 inline void put(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Every file and folder below root, by its path relative to root ("SUB/" for a folder), with the
@@ -32,7 +27,7 @@ inline Tree tree_of(const std::filesystem::path& root) {
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         const std::string relative = std::filesystem::relative(it->path(), root).generic_string();
-        tree[it->is_directory() ? relative + "/" : relative] = it->is_directory() ? "" : contents(it->path());
+        tree[it->is_directory() ? relative + "/" : relative] = it->is_directory() ? "" : file_bytes(it->path());
     }
     return tree;
 }
@@ -44,10 +39,13 @@ const std::map<std::string, std::pair<std::string, std::string>> release_files =
     {"A.CHA", {"characters, traditional Chinese", "characters, English"}},
 };
 
-// A patches folder with a patch for each release file, named "<file>.bps".
-inline void write_patches(const std::filesystem::path& folder) {
-    for (const auto& [name, forms] : release_files)
-        put(folder / (name + ".bps"), BpsWriter::whole_target(forms.first, forms.second));
+// A patches folder with a patch for each release file, named "<file>.bps". A game program given
+// (an MZ executable's bytes) is what the patch makes of QRXSYS.EXE, so the installed game runs.
+inline void write_patches(const std::filesystem::path& folder, const std::string& game_program = {}) {
+    for (const auto& [name, forms] : release_files) {
+        const std::string& english = name == "QRXSYS.EXE" && !game_program.empty() ? game_program : forms.second;
+        put(folder / (name + ".bps"), BpsWriter::whole_target(forms.first, english));
+    }
 }
 
 // The player's copy: the release files (named as given), some data of its own, and a save.

@@ -3,43 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL_stdinc.h>
-
 #include <optional>
 
 #include "launcher/folders.h"
 #include "launcher/settings_file.h"
 #include "launcher_fixture.h"
+#include "scoped_variable.h"
 
 using namespace launcher_fixture;
 namespace fs = std::filesystem;
-
-namespace {
-
-// Sets (or with nullopt unsets) a variable for the test's lifetime, restoring it afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name(name) {
-        if (const char* old = SDL_getenv(name))
-            previous = old;
-        set(value);
-    }
-    ~ScopedVariable() { set(previous); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value)
-            SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value->c_str(), true);
-        else
-            SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
-    }
-    const char* name;
-    std::optional<std::string> previous;
-};
-
-}  // namespace
 
 TEST(LauncherFolders, HomeFolderFromQuorvexHome) {
     const TempFolder root;
@@ -193,9 +165,9 @@ TEST(SettingsFile, WritesTwoLinesAndReadsThemBack) {
     const TempFolder home;
     const ScopedVariable variable("QUORVEX_HOME", home.path().string());
     save_settings({"", 7, true});
-    EXPECT_EQ(contents(home / "launcher.cfg"), "scale 7\nfullscreen 1\n");
+    EXPECT_EQ(file_bytes(home / "launcher.cfg"), "scale 7\nfullscreen 1\n");
     save_settings({"", 2, false});
-    EXPECT_EQ(contents(home / "launcher.cfg"), "scale 2\nfullscreen 0\n");
+    EXPECT_EQ(file_bytes(home / "launcher.cfg"), "scale 2\nfullscreen 0\n");
     LaunchSettings s{"", 4, true};
     load_settings(s);
     EXPECT_EQ(s.scale, 2);

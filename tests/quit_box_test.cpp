@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "golden.h"
 #include "guest_run.h"
 #include "shell/quit_box.h"
 #include "video/vga_adapter.h"
@@ -38,11 +36,6 @@ struct Frame {
     }
     int count(u32 colour) const { return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour)); }
 };
-
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -168,15 +161,8 @@ TEST(QuitBox, SnapshotOfAHeadlessRunIsTheGoldenFrame) {
                                      frame.string()},
                                     "QUORVEX_QUITBOX_SHOT=" + shell_quote(shot.string()) + " ");
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::filesystem::path golden_folder = std::filesystem::path(QUORVEX_TEST_DATA) / "golden";
-    EXPECT_TRUE(file_bytes(frame) == file_bytes(golden_folder / "demo_f100.bmp"));
-    const std::filesystem::path golden = golden_folder / "quit_box_demo_f100.bmp";
-    if (std::getenv("QUORVEX_BLESS")) {
-        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
-        GTEST_SKIP() << "blessed " << golden;
-    }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << "no golden frame; run with QUORVEX_BLESS=1";
-    EXPECT_TRUE(file_bytes(shot) == file_bytes(golden)) << shot;
+    EXPECT_TRUE(file_bytes(frame) == file_bytes(std::filesystem::path(QUORVEX_TEST_DATA) / "golden" / "demo_f100.bmp"));
+    expect_golden(shot, "quit_box_demo_f100.bmp");
 }
 
 // A snapshot path that cannot be written prints nothing and leaves the status alone; so does a

@@ -29,3 +29,36 @@ TEST(WindowStartUp, FailuresEndWithTheMessageAndStatusOne) {
         EXPECT_TRUE(r.lines_starting("[Main] Warning: audio").empty()) << c.what << "\n" << r.output;
     }
 }
+
+// Without --data-dir a windowed run opens the launcher first, and one that cannot get its window
+// says so and ends with status 1, writing no settings; a headless run never shows it and boots
+// from "qrx2" under the working folder.
+TEST(LauncherStartUp, WindowedRunsStartInTheLauncherHeadlessOnesInQrx2) {
+    struct Case {
+        const char* what;
+        const char* environment;
+        const char* args;
+        int status;
+        const char* message;  // the one line that must be there, or none
+    };
+    const Case cases[] = {
+        {"no video driver", "SDL_VIDEO_DRIVER=bogus", "", 1, "[Launcher] SDL_InitSubSystem(VIDEO) failed: "},
+        {"no renderer", "SDL_VIDEO_DRIVER=dummy SDL_RENDER_DRIVER=bogus", "--scale 3", 1, "[Launcher] "},
+        {"headless", "SDL_VIDEO_DRIVER=bogus", "--headless-test 3", 0, nullptr},
+    };
+    const TempFolder folder;
+    std::filesystem::create_directories(folder / "qrx2");
+    std::filesystem::copy_file(guest_program("rep_edges"), folder / "qrx2" / "QRXSYS.EXE");
+    for (const Case& c : cases) {
+        const TempFolder home("quorvex-home-");
+        const RunResult r = run_command("cd " + shell_quote(folder.path().string()) + " && SDL_AUDIO_DRIVER=dummy " +
+                                        "QUORVEX_HOME=" + shell_quote(home.path().string()) + " " + c.environment +
+                                        " " + shell_quote(QUORVEX_BINARY) + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.lines_starting("[Launcher]").size(), c.message ? 1u : 0u) << c.what << "\n" << r.output;
+        if (c.message)
+            EXPECT_EQ(r.lines_starting(c.message).size(), 1u) << c.what << "\n" << r.output;
+        EXPECT_TRUE(r.lines_starting("[Main] Failed to boot").empty()) << c.what << "\n" << r.output;
+        EXPECT_FALSE(std::filesystem::exists(home / "launcher.cfg")) << c.what;
+    }
+}

@@ -12,6 +12,7 @@
 #include "dos/dos_machine.h"
 #include "launcher/folders.h"
 #include "launcher/installer.h"
+#include "launcher/launcher_window.h"
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
 #include "shell/presenter.h"
@@ -47,6 +48,22 @@ int main(int argc, char* argv[]) {
         }
         std::printf("installed into %s\n", game_folder().c_str());
         return 0;
+    }
+    // Without a data folder a player starts here: the launcher installs the game and picks how to
+    // show it; the command line's scale only seeds its choice.
+    if (!settings.data_dir_given && !settings.headless()) {
+        LaunchSettings launch{.data_dir = {}, .scale = settings.scale, .fullscreen = false};
+        switch (run_launcher(launch)) {
+        case LauncherResult::quit:
+            return 0;
+        case LauncherResult::failed:
+            return 1;
+        case LauncherResult::play:
+            settings.data_dir = launch.data_dir;
+            settings.scale = launch.scale;
+            settings.fullscreen = launch.fullscreen;
+            break;
+        }
     }
 
     // The components are large (1 MiB of guest memory, 256 KiB of planes): keep them off the stack.

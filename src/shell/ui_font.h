@@ -15,8 +15,12 @@ constexpr int ui_font_glyphs = ui_font_last - ui_font_first + 1;
 
 extern const std::array<u8, ui_font_glyphs * ui_font_height> ui_font;
 
-// The rows of character c; anything outside 20h-7Eh is drawn as "?".
+// The glyph that draws character c: anything outside 20h-7Eh is drawn as "?".
+inline int ui_glyph_index(unsigned char c) {
+    return (c >= ui_font_first && c <= ui_font_last ? c : '?') - ui_font_first;
+}
+
+// The rows of character c's glyph.
 inline const u8* ui_glyph(unsigned char c) {
-    const int code = c >= ui_font_first && c <= ui_font_last ? c : '?';
-    return &ui_font[static_cast<std::size_t>(code - ui_font_first) * ui_font_height];
+    return &ui_font[static_cast<std::size_t>(ui_glyph_index(c)) * ui_font_height];
 }
