@@ -7,19 +7,8 @@
 set -euo pipefail
 quorvex=$1 probe=$2 make_release=$3 game_exe=$4
 
-display=":$((1300 + $$ % 400))"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-work=$(mktemp -d)
-log="$work/log"
-app=
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  echo "--- last program output"; tail -n 40 "$log" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x_session.sh"
+x_session 1300 1600x1000 openbox
 
 # The program as a player unpacks it, with patches beside it that turn the small release in
 # "copy" into a game whose QRXSYS.EXE draws the demo's picture; "wrong" holds only part of it.
@@ -38,26 +27,8 @@ printf '%s\n' "\$answer"
 STUB
 chmod +x "$work/bin/zenity"
 
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"  # see window_test.sh
-export DISPLAY=$display PATH="$work/bin:$PATH" QUORVEX_HOME="$work/home"
+export PATH="$work/bin:$PATH" QUORVEX_HOME="$work/home"
 export SDL_FILE_DIALOG_DRIVER=zenity SDL_RENDER_DRIVER=software SDL_AUDIO_DRIVER=dummy
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-for _ in $(seq 100); do xdotool search --name '^Openbox$' >/dev/null 2>&1 && break; sleep 0.1; done
-
-fail() { echo "FAIL: $*"; exit 1; }
-expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
-# Waits up to five seconds for a command to print the expected text.
-soon() {
-  local what=$1 expected=$2 got=
-  shift 2
-  for _ in $(seq 50); do
-    got=$("$@" 2>/dev/null) || true
-    [ "$got" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  fail "$what: expected '$expected', got '$got'"
-}
 
 # The launcher draws a 640x400 picture at twice its size: positions here are in the picture.
 at() { "$probe" pixel "$window" $((2 * $1 + 1)) $((2 * $2 + 1)); }
@@ -90,15 +61,6 @@ start() {
   find_window "1280 800"
   # Nothing is lit while the pointer stays out of the buttons.
   xdotool mousemove --window "$window" 10 10
-}
-
-# The run ends by itself with the status.
-expect_end() {
-  local status=0
-  timeout 10 tail --pid="$app" -f /dev/null || fail "$1: the run did not end"
-  wait "$app" || status=$?
-  app=
-  expect "$1: exit status" "$status" "$2"
 }
 
 echo "--- a wrong folder, the right one, a cancelled dialog; the scale and display buttons; Escape"
@@ -143,7 +105,7 @@ kill -0 "$app" 2>/dev/null || fail "a press on Play released outside it started 
 expect "Play still there" "$(size "$window")" "1280 800"
 
 xdotool key Escape
-expect_end "Escape" 0
+expect_exit "Escape" 0
 expect "settings after Escape" "$(cat "$work/home/launcher.cfg")" "$(printf 'scale 1\nfullscreen 0')"
 grep -q '^\[' "$log" && fail "the launcher booted something: $(cat "$log")"
 
@@ -155,7 +117,7 @@ find_window "640 400"
 soon "the game's picture" yes bash -c '[ "$(sed -n "s/^colours //p" <<<"$("$0" picture "$1")")" -ge 10 ] && echo yes' \
   "$probe" "$window"
 "$probe" close "$window"
-expect_end "closing the game" 0
+expect_exit "closing the game" 0
 
 echo "--- fullscreen chosen in the launcher, then a click on Play"
 start
@@ -164,6 +126,6 @@ soon "scale disabled in fullscreen" $disabled at $scale_button
 click_at $play_button
 find_window "1600 1000"
 "$probe" close "$window"
-expect_end "closing the fullscreen game" 0
+expect_exit "closing the fullscreen game" 0
 expect "settings after playing" "$(cat "$work/home/launcher.cfg")" "$(printf 'scale 1\nfullscreen 1')"
 echo "all passed"

@@ -7,30 +7,12 @@
 set -euo pipefail
 quorvex=$1 probe=$2 guest=$3
 
-display=":$((900 + $$ % 400))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-game=$(mktemp -d)
-log="$game/log"
-app=
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  echo "--- last program output"; tail -n 40 "$log" 2>/dev/null || true
-  rm -rf "$game"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"  # see window_test.sh
-export DISPLAY=$display
+source "$(dirname "$0")/x_session.sh"
+x_session 900 1280x800 openbox
+game=$work
 export SDL_AUDIO_DRIVER=dummy  # a real audio stream, as a player has, without a sound card
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-# A window mapped while the manager is still starting may never be managed: wait for its own window.
-for _ in $(seq 100); do xdotool search --name '^Openbox$' >/dev/null 2>&1 && break; sleep 0.1; done
 cp "$guest" "$game/QRXSYS.EXE"
 
-fail() { echo "FAIL: $*"; exit 1; }
-expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
 frames() { grep -c '^\[DOS stdout\] F ' "$log" || true; }
 keys() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tr '\n' ' '; }
 last_mouse() { sed -n 's/^\[DOS stdout\] M //p' "$log" | tail -n 1; }
@@ -40,19 +22,6 @@ last_key() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tail -n 1; }
 # The key bytes logged after the given earlier list of them.
 keys_since() { local all; all=$(keys); echo "${all#"$1"}"; }
 sorted_keys_since() { keys_since "$1" | tr ' ' '\n' | sort | tr '\n' ' '; }
-
-# Waits up to five seconds for a command to print the expected text: events take a frame or more
-# to reach the game and the screen, longer on a busy machine.
-soon() {
-  local what=$1 expected=$2 got=
-  shift 2
-  for _ in $(seq 50); do
-    got=$("$@")
-    [ "$got" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  fail "$what: expected '$expected', got '$got'"
-}
 
 start() {
   "$quorvex" --data-dir "$game" --scale 1 >"$log" 2>&1 &
@@ -72,12 +41,8 @@ start() {
 
 # The run ends by itself with status 0, after exactly one more frame than was logged with the box up.
 expect_end_after_one_frame() {
-  local before=$1 status=0
-  timeout 10 tail --pid="$app" -f /dev/null || fail "$2: the run did not end"
-  wait "$app" || status=$?
-  app=
-  expect "$2: exit status" "$status" 0
-  expect "$2: frames after the box" "$(frames)" "$((before + 1))"
+  expect_exit "$2" 0
+  expect "$2: frames after the box" "$(frames)" "$(($1 + 1))"
 }
 
 open_box() {

@@ -5,22 +5,8 @@
 set -euo pipefail
 quorvex=$1 probe=$2 demo=$3
 
-display=":$((100 + $$ % 400))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app=
-log=$(mktemp)
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  echo "--- program output"; cat "$log"; rm -f "$log"
-}
-trap cleanup EXIT
-# In a sanitizer build, leak checking stays with the headless runs: the system's D-Bus library,
-# which SDL loads for a window, leaks at exit in ways no suppression file matches reliably.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/x_session.sh"
+x_session 100 1280x800
 
 "$quorvex" --data-dir "$demo" --scale 1 >"$log" 2>&1 &
 app=$!
@@ -38,8 +24,4 @@ colours=$(sed -n 's/^colours //p' <<<"$report")
 [ "$colours" -ge 10 ]
 
 "$probe" close "$window"
-status=0
-wait "$app" || status=$?
-app=
-echo "exit status $status"
-[ "$status" -eq 0 ]
+expect_exit "closing the window" 0

@@ -1,0 +1,60 @@
+# Sourced by the window tests: a private X server on a display of its own (optionally with the
+# openbox window manager, so fullscreen and window sizes take effect), a work folder, the checks
+# the tests share, and a clean-up that stops the program under test and shows its output.
+#
+#   x_session FIRST_DISPLAY WIDTHxHEIGHT [openbox]
+#
+# sets DISPLAY, work (a fresh folder) and log (a file in it for the program's output); a test
+# keeps the process id of the program it starts in app.
+
+x_session() {
+  local display=":$(($1 + $$ % 400))"
+  Xvfb "$display" -screen 0 "$2x24" -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  work=$(mktemp -d)
+  log="$work/log"
+  app=
+  trap x_session_end EXIT
+  # In a sanitizer build, leak checking stays with the headless runs: the system's D-Bus library,
+  # which SDL loads for a window, leaks at exit in ways no suppression file matches reliably.
+  export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export DISPLAY=$display
+  for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+  if [ "${3:-}" = openbox ]; then
+    openbox >/dev/null 2>&1 &
+    # A window mapped while the manager is still starting may never be managed: wait for its own.
+    for _ in $(seq 100); do xdotool search --name '^Openbox$' >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+}
+
+x_session_end() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  echo "--- last program output"; tail -n 40 "$log" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
+
+# Waits up to five seconds for a command to print the expected text: events take a frame or more
+# to reach the program and the screen, longer on a busy machine.
+soon() {
+  local what=$1 expected=$2 got=
+  shift 2
+  for _ in $(seq 50); do
+    got=$("$@" 2>/dev/null) || true
+    [ "$got" = "$expected" ] && return 0
+    sleep 0.1
+  done
+  fail "$what: expected '$expected', got '$got'"
+}
+
+# Waits for the program to end by itself and checks its exit status.
+expect_exit() {
+  local status=0
+  timeout 10 tail --pid="$app" -f /dev/null || fail "$1: the run did not end"
+  wait "$app" || status=$?
+  app=
+  expect "$1: exit status" "$status" "$2"
+}
