@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "dos/host_names.h"
+#include "host_path.h"
 
 namespace fs = std::filesystem;
 

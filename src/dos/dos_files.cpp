@@ -5,7 +5,8 @@
 #include <system_error>
 
 #include "dos/dos_machine.h"
-#include "dos/host_names.h"
+#include "dos/guest_names.h"
+#include "host_path.h"
 
 namespace fs = std::filesystem;
 
@@ -179,7 +180,7 @@ bool DosMachine::find_first(const std::string& pattern, u16 attributes) {
         if (!it->is_regular_file(kind_error))
             continue;
         const std::string name = utf8_text(it->path().filename());
-        if (matches(lower_case(name), wanted))
+        if (!name.empty() && matches(lower_case(name), wanted))  // a name with no UTF-8 form has no DOS name
             find_matches.push_back(name);
     }
     return find_next();

@@ -48,7 +48,7 @@ struct MouseEvent {
 //   bios_font.cpp       the 8x8 glyphs at F000:FA6E
 //   loader.cpp          load_executable: MZ images, PSP, relocations
 //   guest_memory.cpp    guest strings and blocks with segment-offset wrap
-//   host_names.h/.cpp   DOS name rules and UTF-8 host paths
+//   guest_names.h/.cpp  DOS name rules (host paths: src/host_path.h)
 //   paths.cpp           resolve_path: guest names onto the data folder
 //   dos_files.cpp       typed DOS services: files, FindFirst/FindNext, arena, terminate
 //   int21.cpp           INT 20h and the INT 21h adapter, a table keyed by AH

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "dos/dos_machine.h"
-#include "dos/host_names.h"
+#include "host_path.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <string_view>
 
 #include "dos/dos_machine.h"
-#include "dos/host_names.h"
+#include "dos/guest_names.h"
+#include "host_path.h"
 
 namespace fs = std::filesystem;
 

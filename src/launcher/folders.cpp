@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "dos/host_names.h"
+#include "host_path.h"
 #include "launcher/crc32.h"
 
 namespace fs = std::filesystem;

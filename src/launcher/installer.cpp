@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/host_names.h"
+#include "host_path.h"
 #include "launcher/bps.h"
 #include "launcher/folders.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "dos/host_names.h"
+#include "host_path.h"
 #include "launcher/folders.h"
 
 void load_settings(LaunchSettings& settings) {

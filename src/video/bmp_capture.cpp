@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host_path.h"
 #include "video/vga_adapter.h"
 
 namespace {
@@ -36,11 +37,6 @@ std::array<u8, header_size> bmp_header() {
     put16(&h[28], 24);
     put32(&h[34], image_size);
     return h;
-}
-
-std::filesystem::path host_path(const std::string& utf8) {
-    return std::filesystem::path(
-        std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
 }  // namespace

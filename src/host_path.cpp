@@ -1,30 +1,33 @@
-#include "dos/host_names.h"
+#include "host_path.h"
 
 #include <cstring>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
-bool is_dos_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+fs::path host_path(const std::string& utf8) {
+    try {
+        return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+    } catch (const std::exception&) {
+        // Only Windows converts, and it refuses "?" in any name: nothing is found or made there.
+        return fs::path("?");
+    }
+}
+
+std::string utf8_text(const fs::path& path) {
+    try {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 std::string lower_case(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
-}
-
-std::string without_drive(std::string name) {
-    if (name.size() >= 2 && is_dos_letter(name[0]) && name[1] == ':')
-        name.erase(0, 2);
-    return name;
-}
-
-fs::path host_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string utf8_text(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 fs::path find_entry(const fs::path& folder, const std::string& name) {
@@ -43,13 +46,14 @@ fs::path find_entry(const fs::path& folder, const std::string& name) {
 std::FILE* open_host_file(const std::string& utf8_path, const char* mode) {
     if (utf8_path.empty())
         return nullptr;
+    const fs::path path = host_path(utf8_path);
     std::error_code error;
-    if (fs::is_directory(host_path(utf8_path), error))
+    if (fs::is_directory(path, error))
         return nullptr;
 #ifdef _WIN32
     const std::wstring wide_mode(mode, mode + std::strlen(mode));
-    return _wfopen(host_path(utf8_path).c_str(), wide_mode.c_str());
+    return _wfopen(path.c_str(), wide_mode.c_str());
 #else
-    return std::fopen(utf8_path.c_str(), mode);
+    return std::fopen(path.c_str(), mode);
 #endif
 }
