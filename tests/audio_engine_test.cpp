@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio_fixtures.h"
+#include "host_case.h"
 
 using namespace audio_fixtures;
 
@@ -185,7 +186,7 @@ TEST_P(AudioFindFile, ExactThenAnyCase) {
     if (c.found.empty())
         EXPECT_EQ(path, "");
     else
-        EXPECT_EQ(std::filesystem::path(path), h.folder / c.found);
+        EXPECT_EQ(as_host_compares(path), as_host_compares(utf8_text(h.folder / c.found)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,10 +3,13 @@
 #include <set>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "dos_fixture.h"
+#include "host_case.h"
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
@@ -84,6 +87,18 @@ TEST_F(DosFilesTest, ReadWriteModeFallsBackToReadOnlyForAProtectedFile) {
         return handle && machine.write_file(*handle, lost) == 0u && machine.read_file(*handle, kept) == 4u &&
                std::string(kept, kept + 4) == "keep" && host_file("LOCKED.DAT") == "keep";
     };
+#ifdef _WIN32
+    // Windows removes no read-only file, not even with its folder.
+    struct Unlock {
+        fs::path file;
+        ~Unlock() { fs::permissions(file, fs::perms::owner_write, fs::perm_options::add); }
+    } unlock{folder / "LOCKED.DAT"};
+    if (std::FILE* writable = open_host_file(utf8_text(folder / "LOCKED.DAT"), "r+b")) {
+        std::fclose(writable);
+        GTEST_SKIP() << "this host lets the user write read-only files (wine run as root)";
+    }
+    EXPECT_TRUE(falls_back());
+#else
     if (geteuid() != 0) {
         EXPECT_TRUE(falls_back());
         return;
@@ -96,6 +111,7 @@ TEST_F(DosFilesTest, ReadWriteModeFallsBackToReadOnlyForAProtectedFile) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }
 
 TEST_F(DosFilesTest, FailedCreateAndOpenReportTheirDosErrors) {
@@ -464,8 +480,10 @@ TEST_F(DosFilesTest, TraceLinesFollowCreateOpenAndFindFirst) {
     };
     EXPECT_EQ(logged(0x3C00, "NEW.DAT", 0), "");
     machine.trace = true;
-    EXPECT_EQ(logged(0x3C00, "c:\\New.dat", 0), "[DOS] CREATE c:\\New.dat -> " + machine.data_folder + "NEW.DAT\n");
-    EXPECT_EQ(logged(0x3DC2, "new.dat", 0), "[DOS] OPEN(2) new.dat -> " + machine.data_folder + "NEW.DAT (OK)\n");
+    EXPECT_EQ(as_host_compares(logged(0x3C00, "c:\\New.dat", 0)),
+              as_host_compares("[DOS] CREATE c:\\New.dat -> " + machine.data_folder + "NEW.DAT\n"));
+    EXPECT_EQ(as_host_compares(logged(0x3DC2, "new.dat", 0)),
+              as_host_compares("[DOS] OPEN(2) new.dat -> " + machine.data_folder + "NEW.DAT (OK)\n"));
     EXPECT_EQ(logged(0x3D00, "NONE", 0), "[DOS] OPEN(0) NONE -> " + machine.data_folder + "NONE (FAIL)\n");
     EXPECT_EQ(logged(0x4E00, "*.X", 0x16), "[DOS] FindFirst *.X attr=0x0016\n");
     EXPECT_EQ(logged(0x3D01, "..\\UP", 0), "[DOS] OPEN(1) ..\\UP ->  (FAIL)\n");

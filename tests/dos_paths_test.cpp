@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "dos_fixture.h"
+#include "host_case.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,8 @@ protected:
 
 TEST_F(DosPathsTest, GuestNamesResolveOntoTheGameFolder) {
     for (const Resolution& r : resolutions)
-        EXPECT_EQ(machine.resolve_path(r.guest), machine.data_folder + r.expected) << r.guest;
+        EXPECT_EQ(as_host_compares(machine.resolve_path(r.guest)), as_host_compares(machine.data_folder + r.expected))
+            << r.guest;
 }
 
 TEST_F(DosPathsTest, AnExactNameWinsOverACaseInsensitiveMatch) {
@@ -58,9 +60,8 @@ TEST_F(DosPathsTest, AnExactNameWinsOverACaseInsensitiveMatch) {
 TEST_F(DosPathsTest, RemapServesTheReplacementUnderTheNormalisedKey) {
     machine.remap["a.dat"] = "B.DAT";
     machine.remap["x.dat"] = "Sub/Y.DAT";
-    EXPECT_EQ(machine.resolve_path("A.DAT"), machine.data_folder + "b.dat");
-    EXPECT_EQ(machine.resolve_path("\\A.DAT"), machine.data_folder + "b.dat");
-    EXPECT_EQ(machine.resolve_path("C:\\GAME\\a.dat  "), machine.data_folder + "b.dat");
+    for (const char* guest : {"A.DAT", "\\A.DAT", "C:\\GAME\\a.dat  "})
+        EXPECT_EQ(as_host_compares(machine.resolve_path(guest)), as_host_compares(machine.data_folder + "b.dat"));
     EXPECT_EQ(machine.resolve_path("X.DAT"), machine.data_folder + "Sub/Y.DAT");
 }
 

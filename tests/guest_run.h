@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,9 +57,17 @@ inline RunResult run_command(const std::string& command_line) {
     return result;
 }
 
+// The program under test as a shell command: this build's, or the command QUORVEX_PROGRAM holds
+// (scripts/test-windows.sh runs the Windows build's program under wine64 this way).
+inline std::string program_command() {
+    if (const char* program = std::getenv("QUORVEX_PROGRAM"))
+        return program;
+    return shell_quote(QUORVEX_BINARY);
+}
+
 // Runs the program with the arguments; the environment prefix (for example "DISPLAY=:5 ") may be empty.
 inline RunResult run_quorvex(const std::vector<std::string>& args, const std::string& environment = "") {
-    std::string command = environment + shell_quote(QUORVEX_BINARY);
+    std::string command = environment + program_command();
     for (const std::string& arg : args)
         command += " " + shell_quote(arg);
     return run_command(command);

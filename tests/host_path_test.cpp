@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos_fixture.h"
+#include "host_case.h"
 #include "host_path.h"
 #include "temp_folder.h"
 
@@ -50,7 +51,9 @@ TEST(HostPath, NonAsciiFoldersHoldFilesFoundInAnyCase) {
             ASSERT_TRUE(file) << folder;
             std::fputs("bytes", file.get());
         }
-        EXPECT_EQ(utf8_text(find_entry(host_path(utf8), "DATA.DAT")), utf8 + "Data.Dat") << folder;
+        EXPECT_EQ(as_host_compares(utf8_text(find_entry(host_path(utf8), "DATA.DAT"))),
+                  as_host_compares(utf8 + "Data.Dat"))
+            << folder;
         EXPECT_EQ(read_all(utf8 + "Data.Dat"), "bytes") << folder;
         EXPECT_EQ(open_host_file(utf8, "rb"), nullptr) << "a folder opened as a file: " << folder;
     }

@@ -60,9 +60,9 @@ TEST_F(InstallerTest, AFirstInstallPatchesCopiesAndMarks) {
 TEST_F(InstallerTest, AFailureAtAnyDiskStepLeavesTheOldInstallOrTheNewOneWithTheSaves) {
     ASSERT_EQ(install(), "");
     put(home / "game" / "SLOT1.QRX", "save one");
+    fs::remove(home / "game" / "DATA.ATR");
     put(home / "game" / "data.atr", "the player's progress");  // replaces DATA.ATR of the copy
     put(home / "game" / "NOTES.TXT", "not a save");
-    fs::remove(home / "game" / "DATA.ATR");
     const Tree old_install = tree_of(home / "game");
     const fs::path pristine = root / "pristine";
     fs::copy(home, pristine, fs::copy_options::recursive);

@@ -7,6 +7,7 @@
 
 #include "launcher/folders.h"
 #include "launcher/settings_file.h"
+#include "host_path.h"
 #include "launcher_fixture.h"
 #include "scoped_variable.h"
 
@@ -43,6 +44,11 @@ TEST(LauncherFolders, HomeFolderFromQuorvexHome) {
 TEST(LauncherFolders, HomeFolderWithoutQuorvexHome) {
     const TempFolder root;
     const ScopedVariable unset("QUORVEX_HOME", std::nullopt);
+#ifdef _WIN32
+    // The roaming application data folder, which no variable moves.
+    EXPECT_TRUE(home_folder().ends_with("\\Lanternfall\\Quorvex II\\")) << home_folder();
+    EXPECT_TRUE(fs::is_directory(host_path(home_folder())));
+#else
     {
         const ScopedVariable data("XDG_DATA_HOME", root.path().string());
         EXPECT_EQ(home_folder(), (root / "Lanternfall" / "Quorvex II").string() + "/");
@@ -51,6 +57,7 @@ TEST(LauncherFolders, HomeFolderWithoutQuorvexHome) {
     const ScopedVariable user_home("HOME", std::nullopt);
     EXPECT_EQ(home_folder(), "./");
     EXPECT_EQ(game_folder(), "./game/");
+#endif
 }
 
 TEST(LauncherFolders, FingerprintListsEveryReadableEntryInByteOrder) {
@@ -73,7 +80,11 @@ TEST(LauncherFolders, ListingAndTheThreeFilesOfTheGame) {
     EXPECT_FALSE(holds_game(folder));
     fs::remove(game / "A.CHA");
     put(game / "elsewhere" / "a.cha", "");
+#ifdef _WIN32
+    put(game / "A.CHA", "");  // links need rights a Windows player seldom has
+#else
     fs::create_symlink(game / "elsewhere" / "a.cha", game / "A.CHA");
+#endif
     EXPECT_TRUE(holds_game(folder));
     const auto files = list_folder_files(folder);
     EXPECT_EQ(files.size(), 3u);

@@ -20,15 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program copied beside a patches folder of its own, as a player unpacks it, so the install
-// state it sees depends only on the test.
-class UnpackedProgram : public TempFolder {
+// A working folder with the patches under dist/patches/, where the program looks when there are
+// none beside it, so the install state it sees depends only on the test, wherever it was built.
+class WorkingFolder : public TempFolder {
 public:
-    UnpackedProgram() : TempFolder("quorvex-program-") {
-        fs::copy_file(QUORVEX_BINARY, *this / "quorvex");
-        launcher_fixture::write_patches(*this / "patches");
-    }
-    std::string fingerprint() const { return fingerprint_of((*this / "patches").string() + "/"); }
+    WorkingFolder() : TempFolder("quorvex-work-") { launcher_fixture::write_patches(*this / "dist" / "patches"); }
+    std::string fingerprint() const { return fingerprint_of((*this / "dist" / "patches").string() + "/"); }
 };
 
 }  // namespace
@@ -36,7 +33,7 @@ public:
 TEST(LauncherShot, FirstFrameOfEachInstallStateIsTheGoldenPicture) {
     const Xvfb xvfb;
     ASSERT_TRUE(xvfb.ready());
-    const UnpackedProgram program;
+    const WorkingFolder work;
     struct Case {
         const char* golden;
         std::optional<std::string> marker;  // no marker: nothing installed
@@ -46,7 +43,7 @@ TEST(LauncherShot, FirstFrameOfEachInstallStateIsTheGoldenPicture) {
     };
     const Case cases[] = {
         {"launcher_not_installed.bmp", std::nullopt, "", {}, "scale 2\nfullscreen 0\n"},
-        {"launcher_installed.bmp", program.fingerprint(), "", {"--scale", "1", "--fullscreen"},
+        {"launcher_installed.bmp", work.fingerprint(), "", {"--scale", "1", "--fullscreen"},
          "scale 1\nfullscreen 0\n"},
         // The settings file wins over the command line's scale.
         {"launcher_needs_update.bmp", "Quorvex II English patch\nQRX.EXE.bps 1\n", "scale 4\nfullscreen 1\n",
@@ -62,9 +59,10 @@ TEST(LauncherShot, FirstFrameOfEachInstallStateIsTheGoldenPicture) {
         if (!c.settings_file.empty())
             put(home / "launcher.cfg", c.settings_file);
         const fs::path shot = out / "launcher.bmp";
-        std::string command = windowed_environment(xvfb.display()) + "SDL_RENDER_DRIVER=software QUORVEX_HOME=" +
+        std::string command = "cd " + shell_quote(work.path().string()) + " && " +
+                              windowed_environment(xvfb.display()) + "SDL_RENDER_DRIVER=software QUORVEX_HOME=" +
                               shell_quote(home.path().string()) + " QUORVEX_LAUNCHER_SHOT=" +
-                              shell_quote(shot.string()) + " " + shell_quote((program / "quorvex").string());
+                              shell_quote(shot.string()) + " " + program_command();
         for (const std::string& arg : c.args)
             command += " " + arg;
         const RunResult r = run_command(command);

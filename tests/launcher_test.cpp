@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "host_path.h"
 #include "launcher/folder_hand_off.h"
 #include "launcher/folders.h"
 #include "launcher/launcher.h"
@@ -313,7 +314,7 @@ TEST_F(LauncherScreen, GoldenFrameWithAStatusPastTheRightEdge) {
     const TempFolder out;
     SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
     ASSERT_NE(shot, nullptr) << SDL_GetError();
-    SDL_SaveBMP(shot, (out / "launcher.bmp").c_str());
+    SDL_SaveBMP(shot, utf8_text(out / "launcher.bmp").c_str());
     SDL_DestroySurface(shot);
     expect_golden(out / "launcher.bmp", "launcher_long_status.bmp");
 }

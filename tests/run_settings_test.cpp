@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "file_bytes.h"
+#include "host_path.h"
+#include "temp_folder.h"
 
 // Readable failure output for whole-record comparisons.
 void PrintTo(const RunSettings& s, std::ostream* os) {
@@ -60,14 +64,13 @@ Outcome parse(std::vector<std::string> args) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* err = open_memstream(&buffer, &size);
+    const TempFolder folder;
+    const std::filesystem::path err_path = folder / "err";
+    std::FILE* err = open_host_file(utf8_text(err_path), "wb");
     Outcome out;
     out.status = parse_command_line(static_cast<int>(args.size()), argv.data(), out.settings, err);
     std::fclose(err);
-    out.err.assign(buffer, size);
-    std::free(buffer);
+    out.err = file_bytes(err_path);
     return out;
 }
 

@@ -53,11 +53,12 @@ TEST(LauncherStartUp, WindowedRunsStartInTheLauncherHeadlessOnesInQrx2) {
         const TempFolder home("quorvex-home-");
         const RunResult r = run_command("cd " + shell_quote(folder.path().string()) + " && SDL_AUDIO_DRIVER=dummy " +
                                         "QUORVEX_HOME=" + shell_quote(home.path().string()) + " " + c.environment +
-                                        " " + shell_quote(QUORVEX_BINARY) + " " + c.args);
+                                        " " + program_command() + " " + c.args);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
         EXPECT_EQ(r.lines_starting("[Launcher]").size(), c.message ? 1u : 0u) << c.what << "\n" << r.output;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(r.lines_starting(c.message).size(), 1u) << c.what << "\n" << r.output;
+        }
         EXPECT_TRUE(r.lines_starting("[Main] Failed to boot").empty()) << c.what << "\n" << r.output;
         EXPECT_FALSE(std::filesystem::exists(home / "launcher.cfg")) << c.what;
     }

@@ -131,8 +131,9 @@ std::optional<std::size_t> DosMachine::read_file(u16 handle, std::span<u8> buffe
     if (file == open_files.end())
         return std::nullopt;
     std::FILE* stream = file->second.stream.get();
-    // An earlier read's end of file must not hide what another handle has written since.
-    std::clearerr(stream);
+    // An earlier read's end of file must not hide what another handle has written since: a
+    // positioning call clears it, and on Windows also the run-time's own notion of the end.
+    std::fseek(stream, 0, SEEK_CUR);
     return std::fread(buffer.data(), 1, buffer.size(), stream);
 }
 

@@ -10,7 +10,7 @@ void load_settings(LaunchSettings& settings) {
     const std::string path = settings_path();
     if (path.empty())
         return;
-    std::ifstream in(host_path(path));
+    std::ifstream in(host_path(path), std::ios::binary);
     std::string key;
     i32 value = 0;
     // Formatted input reads both: a key is a run of non-blanks, a value a decimal int32 that ends
@@ -27,6 +27,7 @@ void save_settings(const LaunchSettings& settings) {
     const std::string path = settings_path();
     if (path.empty())
         return;
-    std::ofstream out(host_path(path));
+    // The same bytes on every platform: lines end with "\n" on Windows too.
+    std::ofstream out(host_path(path), std::ios::binary);
     out << "scale " << settings.scale << "\nfullscreen " << (settings.fullscreen ? 1 : 0) << "\n";
 }

@@ -7,6 +7,11 @@
 #include <memory>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
 #include "dos/dos_machine.h"
@@ -31,11 +36,22 @@ struct SdlShutdown {
     ~SdlShutdown() { SDL_Quit(); }
 };
 
+// Windows would turn each "\n" written to standard output and error into "\r\n": the guest's own
+// bytes to its handles 1 and 2 (which hold their own CR LF) and every log line must reach them as
+// they are, as on Linux.
+void write_output_as_bytes() {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
 }  // namespace
 
 // SDL_main.h renames this to SDL_main and supplies the platform entry that calls it.
 int main(int argc, char* argv[]) {
     const SdlShutdown sdl_shutdown;
+    write_output_as_bytes();
     RunSettings settings;
     if (const auto status = parse_command_line(argc, argv, settings, stderr))
         return *status;

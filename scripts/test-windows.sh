@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds for Windows and tests that build under wine64: the unit tests in process, then the
+# program itself through the tests that start it (guest programs, golden frames, the install
+# command, folders named in Latin accents and CJK, the launcher's golden pictures), driven by the
+# Linux test binary.
+# Usage: scripts/test-windows.sh   (after scripts/build.sh build)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/build-windows.sh" "$root/build-windows"
+
+# Wine reads names and arguments in the locale's character set; its first start makes its prefix,
+# which must not show up in what the tests read.
+export LC_ALL=C.UTF-8 WINEDEBUG=-all
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# One wine server for the headless runs, instead of one started (for seconds) per program.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p
+"$wine" wineboot --init >/dev/null 2>&1 || true
+(cd "$root/build-windows" && ctest --output-on-failure)
+export QUORVEX_PROGRAM="$wine $root/build-windows/quorvex.exe"
+"$root/build/tests/quorvex_tests" \
+  --gtest_filter='GuestProgram*:GoldenFrame*:MainLoop*:QuitBox.Snapshot*:NonAsciiPaths*:LauncherStartUp*'
+# A wine session shows its windows on the display it started with: the launcher's runs start
+# their own, on the display their test makes.
+"$wineserver" -k
+"$root/build/tests/quorvex_tests" --gtest_filter='LauncherShot*'
