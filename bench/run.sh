@@ -42,6 +42,18 @@ echo "booted headless by the real program:"
 seconds=$(headless_seconds "$bench/rep_string" 100000)
 awk -v s="$seconds" 'BEGIN { printf "elements per second: %.1f million (%.3f s user)\n", 98304000 / s / 1e6, s }'
 
+# Each repeated string form alone: 65,536,000 elements, processor alone and booted headless.
+string_forms=(stosb stosw stosd movsb movsw_wrapping movsd lodsb lodsw lodsd repne_scasb repe_scasb repe_scasw
+  repe_cmpsb repe_cmpsw)
+echo "== Repeated string forms, million elements per second of processor time (65,536,000 each)"
+printf '%-16s %16s %16s\n' form "processor alone" "booted headless"
+for form in "${string_forms[@]}"; do
+  alone=$(best_of_three "$bench/string_$form.bin" | awk '{print $4}')
+  headless=$(headless_seconds "$bench/string_$form" 100000 2>/dev/null)
+  awk -v f="$form" -v a="$alone" -v h="$headless" \
+    'BEGIN { printf "%-16s %16.0f %16.0f\n", f, 65536000 / a / 1e6, 65536000 / h / 1e6 }'
+done
+
 echo "== VGA write path: planar drawing through the window, headless, 1,000 frames of 120,000 instructions"
 seconds=$(headless_seconds "$bench/planar_draw" 1000)
 awk -v s="$seconds" 'BEGIN { printf "instructions per second: %.1f million (%.3f s user)\n", 120e6 / s / 1e6, s }'
@@ -68,4 +80,9 @@ if command -v valgrind > /dev/null; then
   # 6 set-up instructions and 14 per pass: 1,406 instructions are 100 passes of 49,152 elements.
   host=$(callgrind_host_instructions "$bench/rep_string.bin" 1406)
   awk -v h="$host" 'BEGIN { printf "REP string: %.2f host instructions per element\n", h / 4915200 }'
+  # 100 passes of 32,768 elements, the few instructions around them included.
+  for form in "${string_forms[@]}"; do
+    host=$(callgrind_host_instructions "$bench/string_${form}_100.bin")
+    awk -v f="$form" -v h="$host" 'BEGIN { printf "%s: %.2f host instructions per element\n", f, h / 3276800 }'
+  done
 fi

@@ -1,8 +1,12 @@
-// REP MOVS and REP STOS against an element-by-element model of the instruction, over the edges
-// where the processor must leave its plain-RAM path: segment wrap, overlap, direction, the video
-// window, the 1 MiB end and a watched range.
+// Repeated string instructions: REP MOVS and REP STOS against an element-by-element model of the
+// instruction, and every form's fast path against the processor's own element-by-element path,
+// over the edges where it must leave plain RAM: segment wrap, overlap, direction, the video
+// window, the 1 MiB end, the tick word and a watched range.
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,4 +131,154 @@ TEST_F(RepStringTest, WindowAndWatchSeeEveryElement) {
     cpu.step();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(cpu.watch_count, 8u);
+}
+
+namespace {
+
+// A repeated string instruction and the state it starts from. For compares, "decides" is the
+// element (counted from 0 in the instruction's order) that stops REPE or REPNE, or -1 for none:
+// the memory is laid out so that it is the first element to differ (REPE) or match (REPNE).
+struct FastCase {
+    const char* name;
+    u8 rep;     // F2h or F3h
+    u8 opcode;  // A4h-AFh
+    bool operand32, address32, down;
+    u16 ds, si, es, di;
+    u32 count;
+    int decides = -1;
+};
+
+constexpr u32 accumulator = 0x5A6B7C8D;
+
+int element_size(const FastCase& c) { return (c.opcode & 1) ? (c.operand32 ? 4 : 2) : 1; }
+
+// The linear address of element i of the range at segment:offset in the instruction's order.
+u32 element_at(const FastCase& c, u16 segment, u16 offset, u32 i) {
+    const int size = element_size(c);
+    return (u32{segment} * 16 + static_cast<u16>(offset + (c.down ? -1 : 1) * static_cast<i32>(i) * size)) &
+           0xFFFFF;
+}
+
+void lay_out(Cpu386& cpu, const FastCase& c) {
+    for (u32 i = 0; i < Cpu386::memory_size; ++i)
+        cpu.memory[i] = static_cast<u8>((i * 2654435761u) >> 24);
+    const bool scans = c.opcode >= 0xAE, compares = scans || c.opcode == 0xA6 || c.opcode == 0xA7;
+    if (!compares)
+        return;
+    const int size = element_size(c);
+    const bool while_equal = c.rep == 0xF3;
+    for (u32 i = 0; i < std::min<u32>(c.count, 0x4000); ++i) {
+        const bool equal = (static_cast<int>(i) == c.decides) != while_equal;
+        for (int k = 0; k < size; ++k) {
+            const u32 source = scans ? 0 : element_at(c, c.ds, c.si, i) + k;
+            const u8 wanted = scans ? static_cast<u8>(accumulator >> (8 * k)) : cpu.memory[source & 0xFFFFF];
+            const u32 destination = (element_at(c, c.es, c.di, i) + k) & 0xFFFFF;
+            if (destination >= 0xA0000 && destination < 0xB0000)
+                continue;
+            cpu.memory[destination] = equal ? wanted : static_cast<u8>(~wanted);
+        }
+    }
+}
+
+struct Outcome {
+    std::array<u32, 8> gpr;
+    u32 flags;
+    u32 ip;
+    u64 instructions;
+    std::vector<u8> memory;
+    std::vector<RecordingWindow::Access> window;
+    u32 watched;
+};
+
+Outcome run_case(const FastCase& c, bool fast, u32 watch_lo = 0, u32 watch_hi = 0) {
+    RecordingWindow window;
+    auto cpu = std::make_unique<Cpu386>(window);
+    cpu->string_fast_paths = fast;
+    cpu->sreg[Cpu386::CS] = 0x1000;
+    lay_out(*cpu, c);
+    cpu->gpr[Cpu386::EAX] = accumulator;
+    cpu->gpr[Cpu386::ESI] = 0xABCD0000 | c.si;
+    cpu->gpr[Cpu386::EDI] = 0x12340000 | c.di;
+    cpu->gpr[Cpu386::ECX] = c.address32 ? c.count : (0x77770000 | c.count);
+    cpu->sreg[Cpu386::DS] = c.ds;
+    cpu->sreg[Cpu386::ES] = c.es;
+    cpu->set_flag(Cpu386::DF, c.down);
+    cpu->watch_lo = watch_lo;
+    cpu->watch_hi = watch_hi;
+    std::vector<u8> code = {c.rep};
+    if (c.operand32)
+        code.push_back(0x66);
+    if (c.address32)
+        code.push_back(0x67);
+    code.push_back(c.opcode);
+    code.push_back(0xF4);
+    std::copy(code.begin(), code.end(), cpu->memory.begin() + 0x10000);
+    testing::internal::CaptureStderr();
+    cpu->step();
+    testing::internal::GetCapturedStderr();
+    u32 flags = 0;
+    for (u32 bit = 1; bit != 0; bit <<= 1)
+        flags |= cpu->flag(bit) ? bit : 0;
+    Outcome outcome{{}, flags, cpu->ip, cpu->insn_count,
+                    std::vector<u8>(cpu->memory.begin(), cpu->memory.end()), window.accesses, cpu->watch_count};
+    std::copy(std::begin(cpu->gpr), std::end(cpu->gpr), outcome.gpr.begin());
+    return outcome;
+}
+
+void expect_same(const FastCase& c, u32 watch_lo = 0, u32 watch_hi = 0) {
+    const Outcome reference = run_case(c, false, watch_lo, watch_hi);
+    const Outcome fast = run_case(c, true, watch_lo, watch_hi);
+    EXPECT_EQ(fast.gpr, reference.gpr) << c.name;
+    EXPECT_EQ(fast.flags, reference.flags) << c.name;
+    EXPECT_EQ(fast.ip, reference.ip) << c.name;
+    EXPECT_EQ(fast.instructions, reference.instructions) << c.name;
+    EXPECT_TRUE(fast.memory == reference.memory) << c.name;
+    EXPECT_EQ(fast.window, reference.window) << c.name;
+    EXPECT_EQ(fast.watched, reference.watched) << c.name;
+}
+
+}  // namespace
+
+// Every repeated form through its fast path ends in exactly the state the element-by-element
+// path gives: registers, flags, memory, the video window's accesses and the instruction count.
+TEST(RepStringFastPaths, EveryFormEqualsTheElementByElementPath) {
+    const FastCase cases[] = {
+        {"MOVSB forward", 0xF3, 0xA4, false, false, false, 0x3000, 0x0010, 0x5000, 0x0020, 300},
+        {"MOVSW overlapping", 0xF3, 0xA5, false, false, false, 0x3000, 0x0100, 0x3000, 0x0101, 200},
+        {"MOVSD backwards overlapping", 0xF3, 0xA5, true, false, true, 0x3000, 0x0400, 0x3000, 0x03FE, 100},
+        {"MOVSB SI wraps twice", 0xF3, 0xA4, false, false, false, 0x3000, 0xFFF8, 0x5000, 0x1000, 0x10010},
+        {"MOVSW 32-bit count past 64 KiB", 0xF3, 0xA5, false, true, false, 0x3000, 0x0000, 0x5000, 0x0000, 0x18000},
+        {"STOSB", 0xF3, 0xAA, false, false, false, 0, 0, 0x5000, 0x0003, 1001},
+        {"STOSW backwards through 0", 0xF3, 0xAB, false, false, true, 0, 0, 0x5000, 0x0004, 6},
+        {"STOSD into the video window", 0xF3, 0xAB, true, false, false, 0, 0, 0x9FF0, 0x00F0, 12},
+        {"STOSB at the 1 MiB end", 0xF3, 0xAA, false, false, false, 0, 0, 0xFFFF, 0x0000, 40},
+        {"LODSB", 0xF3, 0xAC, false, false, false, 0x3000, 0x0010, 0, 0, 500},
+        {"LODSW backwards", 0xF2, 0xAD, false, false, true, 0x3000, 0x0010, 0, 0, 7},
+        {"LODSD wraps", 0xF3, 0xAD, true, false, false, 0x3000, 0xFFF0, 0, 0, 9},
+        {"LODSB over the tick word", 0xF3, 0xAC, false, false, false, 0x0040, 0x0060, 0, 0, 0x20},
+        {"LODSW out of the window", 0xF3, 0xAD, false, false, false, 0xA000, 0x0000, 0, 0, 8},
+        {"LODSB zero count", 0xF3, 0xAC, false, false, false, 0x3000, 0x0010, 0, 0, 0},
+        {"REPNE SCASB finds the first", 0xF2, 0xAE, false, false, false, 0, 0, 0x5000, 0x0000, 0x8000, 0},
+        {"REPNE SCASB finds the last", 0xF2, 0xAE, false, false, false, 0, 0, 0x5000, 0x0000, 0x8000, 0x7FFF},
+        {"REPNE SCASB finds none", 0xF2, 0xAE, false, false, false, 0, 0, 0x5000, 0x0000, 0x8000},
+        {"REPNE SCASB backwards", 0xF2, 0xAE, false, false, true, 0, 0, 0x5000, 0x8000, 0x8000, 0x1234},
+        {"REPE SCASB stops at a difference", 0xF3, 0xAE, false, false, false, 0, 0, 0x5000, 0x0000, 0x10000, 0x9876},
+        {"REPE SCASB across the wrap", 0xF3, 0xAE, false, true, false, 0, 0, 0x5000, 0xFF00, 0x300, 0x250},
+        {"REPE SCASW none differ", 0xF3, 0xAF, false, false, false, 0, 0, 0x5000, 0x0000, 0x100},
+        {"REPNE SCASD backwards, the last", 0xF2, 0xAF, true, false, true, 0, 0, 0x5000, 0x4000, 0x100, 0xFF},
+        {"REPE SCASW straddling the segment end", 0xF3, 0xAF, false, false, false, 0, 0, 0x5000, 0xFFFB, 5},
+        {"REPE CMPSB first differs", 0xF3, 0xA6, false, false, false, 0x3000, 0x0000, 0x5000, 0x0000, 0x1000, 0},
+        {"REPE CMPSB last differs", 0xF3, 0xA6, false, false, false, 0x3000, 0x0000, 0x5000, 0x0000, 0x1000, 0xFFF},
+        {"REPE CMPSW none differ", 0xF3, 0xA7, false, false, false, 0x3000, 0x0000, 0x5000, 0x0000, 0x1000},
+        {"REPNE CMPSD backwards", 0xF2, 0xA7, true, false, true, 0x3000, 0x2000, 0x5000, 0x3000, 0x400, 0x200},
+        {"REPE CMPSB SI wraps", 0xF3, 0xA6, false, false, false, 0x3000, 0xFFF0, 0x5000, 0x0000, 0x40, 0x30},
+        {"REPE CMPSB same range", 0xF3, 0xA6, false, false, false, 0x3000, 0x0100, 0x3000, 0x0100, 0x200},
+        {"REPE CMPSW from the window", 0xF3, 0xA7, false, false, false, 0xA000, 0x0000, 0x5000, 0x0000, 8, 3},
+        {"REPE CMPSB at the 1 MiB end", 0xF3, 0xA6, false, false, false, 0xFFFF, 0x0000, 0x5000, 0x0000, 0x20, 0x18},
+    };
+    for (const FastCase& c : cases)
+        expect_same(c);
+    // A watched range sees every element either way.
+    expect_same(cases[0], 0x50030, 0x50040);
+    expect_same(cases[15], 0x50100, 0x50200);
 }

@@ -119,6 +119,9 @@ public:
     u32 watch_count = 0;
     u32 watch_min = 0xFFFFFFFFu;
     u32 watch_max = 0;
+    // Repeated string instructions run whole runs of plain RAM at once; off, every element goes
+    // through the bus one by one, the reference the fast paths are tested against.
+    bool string_fast_paths = true;
 
     // The machine's accessors; they first bring the bus routing up to date with the watch range.
     u8 read8(u32 linear);
@@ -364,7 +367,11 @@ private:
     // strings.cpp
     void string_op(u8 op);
     template <int S> void string_op(u8 op);
-    template <int S> u32 string_fast(u8 op, u32 count);
+    struct StringRun {
+        u32 done = 0;          // elements carried out
+        bool decided = false;  // a REPE or REPNE compare met the element that ends it
+    };
+    template <int S> StringRun string_run(u8 op, u32 count);
     bool plain_ram(u32 first, u32 length, bool read) const;
 };
 

@@ -17,55 +17,106 @@ bool Cpu386::plain_ram(u32 first, u32 length, bool read) const {
            !(read && overlaps(tick_word_address, 2));
 }
 
-// REP MOVS and REP STOS over plain RAM without any index wrapping inside its segment: the same
-// element-by-element effect as the general loop, straight on the array. Returns the elements done;
-// the general loop finishes whatever remains (edges, the window, watched memory).
+namespace {
+
 template <int S>
-u32 Cpu386::string_fast(u8 op, u32 count) {
-    const bool moves = op == 0xA4 || op == 0xA5;
+u32 load(const u8* at) {
+    u32 value = 0;
+    std::memcpy(&value, at, S);  // little-endian host
+    return value;
+}
+
+}  // namespace
+
+// One run of a repeated string instruction over plain RAM: as many elements as fit before SI or
+// DI would leave 0000h-FFFFh, with the same effect as the element-by-element loop, straight on the
+// array. A compare stops at the element that decides it. Nothing is done (0 elements) when the
+// run touches the video window, a watched range, the tick word or the 1 MiB end: the loop then
+// takes over.
+template <int S>
+Cpu386::StringRun Cpu386::string_run(u8 op, u32 count) {
     const bool down = flag(DF);
+    const bool uses_si = op != 0xAA && op != 0xAB && op != 0xAE && op != 0xAF;
+    const bool uses_di = op != 0xAC && op != 0xAD;
+    const bool writes = op <= 0xA5 || op == 0xAA || op == 0xAB;
     const u32 di = r16(EDI), si = r16(ESI);
-    // Elements that fit before DI (and SI) would leave 0000h-FFFFh.
+    // Elements that fit before the index would leave 0000h-FFFFh.
     const auto room = [&](u32 index) { return down ? index / S + 1 : (0x10000 - index) / S; };
-    u32 n = std::min(count, room(di));
-    if (moves)
+    u32 n = count;
+    if (uses_di)
+        n = std::min(n, room(di));
+    if (uses_si)
         n = std::min(n, room(si));
     if (n == 0)
-        return 0;
+        return {};
     const u32 span = n * S;
     // The lowest linear address each range covers; plain_ram also rules out a wrap at 1 MiB.
     const u32 destination = linear(sreg[ES], static_cast<u16>(down ? di - (span - S) : di));
     const u32 source = linear(data_segment(), static_cast<u16>(down ? si - (span - S) : si));
-    if (!plain_ram(destination, span, false) || (moves && !plain_ram(source, span, true)))
-        return 0;
+    if ((uses_di && !plain_ram(destination, span, !writes)) || (uses_si && !plain_ram(source, span, true)))
+        return {};
     u8* const mem = memory.data();
-    if (moves && (source + span <= destination || destination + span <= source)) {
-        std::memcpy(mem + destination, mem + source, span);  // apart, the order cannot show
-        advance_index(ESI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
-    } else if (moves) {
-        // Element by element in the instruction's order, so overlapping copies repeat as on a CPU.
-        const u32 first = down ? span - S : 0;
-        const i32 step = down ? -S : S;
-        for (u32 i = 0; i < n; ++i) {
-            const u32 at = first + static_cast<u32>(static_cast<i32>(i) * step);
-            u8 element[S];
-            std::memcpy(element, mem + source + at, S);
-            std::memcpy(mem + destination + at, element, S);
+    // The offset of the i-th element of the run from the lowest address of its range.
+    const auto at = [&](u32 i) { return down ? span - S - i * S : i * S; };
+    StringRun run{n, false};
+    switch (op) {
+    case 0xA4:
+    case 0xA5:
+        if (source + span <= destination || destination + span <= source) {
+            std::memcpy(mem + destination, mem + source, span);  // apart, the order cannot show
+        } else {
+            // Element by element in the instruction's order, so overlapping copies repeat as on a CPU.
+            for (u32 i = 0; i < n; ++i) {
+                u8 element[S];
+                std::memcpy(element, mem + source + at(i), S);
+                std::memcpy(mem + destination + at(i), element, S);
+            }
         }
-        advance_index(ESI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
-    } else {
+        break;
+    case 0xAA:
+    case 0xAB: {
         // Every element is the same, so the fill doubles what it has already written.
         const u32 value = reg<S>(EAX);
-        std::memcpy(mem + destination, &value, S);  // little-endian host
+        std::memcpy(mem + destination, &value, S);
         for (u32 filled = S; filled < span;) {
             const u32 part = std::min(filled, span - filled);
             std::memcpy(mem + destination + filled, mem + destination, part);
             filled += part;
         }
+        break;
     }
-    ++code_epoch;  // the array was written around the bus
-    advance_index(EDI, down ? -static_cast<i32>(span) : static_cast<i32>(span));
-    return n;
+    case 0xAC:
+    case 0xAD:
+        set_reg<S>(EAX, load<S>(mem + source + at(n - 1)));
+        break;
+    default: {  // CMPS and SCAS: REPE runs while elements are equal, REPNE while they differ
+        const bool scans = op >= 0xAE;
+        const bool while_equal = rep_mode == 2;
+        const u32 accumulator = reg<S>(EAX);
+        const auto first = [&](u32 i) { return scans ? accumulator : load<S>(mem + source + at(i)); };
+        u32 i = 0;
+        if constexpr (S == 1) {
+            if (scans && !while_equal && !down) {  // REPNE SCASB forward: the host's own search
+                const void* found = std::memchr(mem + destination, static_cast<int>(accumulator), n);
+                i = found ? static_cast<u32>(static_cast<const u8*>(found) - (mem + destination)) : n - 1;
+            }
+        }
+        while (i < n - 1 && (first(i) == load<S>(mem + destination + at(i))) == while_equal)
+            ++i;
+        run.done = i + 1;
+        alu<S>(ALU_CMP, first(i), load<S>(mem + destination + at(i)));
+        run.decided = flag(ZF) != while_equal;
+        break;
+    }
+    }
+    const i32 moved = static_cast<i32>(run.done * S) * (down ? -1 : 1);
+    if (uses_si)
+        advance_index(ESI, moved);
+    if (uses_di)
+        advance_index(EDI, moved);
+    if (writes)
+        ++code_epoch;  // the array was written around the bus
+    return run;
 }
 
 template <int S>
@@ -73,8 +124,17 @@ void Cpu386::string_op(u8 op) {
     const int delta = flag(DF) ? -S : S;
     const bool compares = op == 0xA6 || op == 0xA7 || op == 0xAE || op == 0xAF;
     u32 count = rep_mode ? string_count() : 1;
-    if (rep_mode && !addrsize32 && (op == 0xA4 || op == 0xA5 || op == 0xAA || op == 0xAB))
-        count -= string_fast<S>(op, count);
+    // Run by run while the runs are plain RAM: a count that wraps SI or DI is split at the wrap.
+    while (rep_mode && string_fast_paths && count != 0) {
+        const StringRun run = string_run<S>(op, count);
+        count -= run.done;
+        if (run.decided) {
+            set_string_count(count);
+            return;
+        }
+        if (run.done == 0)
+            break;
+    }
     while (count != 0) {
         const u32 source = linear(data_segment(), r16(ESI));
         const u32 destination = linear(sreg[ES], r16(EDI));
