@@ -52,7 +52,9 @@ find_window() {  # the visible window called "Quorvex II" of the given size
     done
     sleep 0.1
   done
-  fail "no $1 window"
+  local seen=
+  for id in $(xdotool search --name '^Quorvex II$' 2>/dev/null); do seen+=" $id:$(size "$id" | tr ' ' x)"; done
+  fail "no $1 window (windows called Quorvex II:${seen:- none})"
 }
 
 start() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cpu/hot_inline.h"
 #include "fixed_width.h"
 
 // A memory operand before its registers are read: base + (index << scale) + disp in the segment
@@ -13,7 +14,7 @@ struct AddressForm {
     u32 disp = 0;
 
     // Only the low 16 bits of the sum count, so the 16-bit forms may add whole registers too.
-    [[gnu::always_inline]] u16 offset(u32 base_value, u32 index_value) const {
+    QUORVEX_ALWAYS_INLINE u16 offset(u32 base_value, u32 index_value) const {
         return static_cast<u16>(base_value + (index_value << scale) + disp);
     }
 };

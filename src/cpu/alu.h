@@ -6,6 +6,7 @@
 #include <array>
 
 #include "cpu/cpu386.h"
+#include "cpu/hot_inline.h"
 #include "cpu/operand_size.h"
 
 namespace alu_detail {
@@ -41,9 +42,9 @@ inline void Cpu386::materialize_flags() {
     flags_lazy = false;
 }
 
-[[gnu::always_inline]] inline u32 Cpu386::carry() const { return flags_lazy ? lazy_carries >> 31 : flags & CF; }
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::carry() const { return flags_lazy ? lazy_carries >> 31 : flags & CF; }
 
-[[gnu::always_inline]] inline bool Cpu386::overflow() const {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::overflow() const {
     return flags_lazy ? ((lazy_carries ^ (lazy_carries << 1)) >> 31) != 0 : (flags & OF) != 0;
 }
 
@@ -57,7 +58,7 @@ inline void Cpu386::set_cf_of(bool cf, bool of) {
 
 // carries is the carry-out vector of the operation at size S.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::set_result_flags(u32 result, u32 carries) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::set_result_flags(u32 result, u32 carries) {
     lazy_result = static_cast<u32>(sign_extend<S>(result));
     lazy_carries = (carries & 8) | ((carries << (32 - OperandSize<S>::bits)) & 0xC0000000u);
     flags_lazy = true;
@@ -87,7 +88,7 @@ inline void Cpu386::set_szp(u32 value) {
 
 // The logic operations clear AF rather than leaving it: the game may read it.
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::alu(int op, u32 a, u32 b) {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::alu(int op, u32 a, u32 b) {
     using Size = OperandSize<S>;
     a &= Size::mask;
     b &= Size::mask;
@@ -117,7 +118,7 @@ template <int S>
 // INC and DEC leave CF as it was: it takes the place of the carry out of the top bit, and the
 // bit below is adjusted so that OF still comes out of the operation.
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::inc_op(u32 a) {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::inc_op(u32 a) {
     using Size = OperandSize<S>;
     const u32 cf = carry();
     a &= Size::mask;
@@ -128,7 +129,7 @@ template <int S>
 }
 
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::dec_op(u32 a) {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::dec_op(u32 a) {
     using Size = OperandSize<S>;
     const u32 cf = carry();
     a &= Size::mask;
@@ -228,7 +229,7 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     return r;
 }
 
-[[gnu::always_inline]] inline bool Cpu386::condition(int cc) const {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::condition(int cc) const {
     const u32 result = lazy_result;
     const bool cf = carry() != 0, of = overflow();
     const bool zf = flags_lazy ? result == 0 : (flags & ZF) != 0;

@@ -7,6 +7,7 @@
 
 #include "cpu/address_form.h"
 #include "cpu/decoded_block.h"
+#include "cpu/hot_inline.h"
 #include "cpu/insn_prefixes.h"
 #include "cpu/video_window.h"
 #include "fixed_width.h"
@@ -20,7 +21,7 @@ struct ModRm {
     u16 segment = 0;
     u16 offset = 0;
 
-    [[gnu::always_inline]] u32 linear() const { return (u32{segment} * 16 + offset) & 0xFFFFF; }
+    QUORVEX_ALWAYS_INLINE u32 linear() const { return (u32{segment} * 16 + offset) & 0xFFFFF; }
 };
 
 // The 386 in real mode over a 1 MiB guest address space. One object holds the registers, the

@@ -5,32 +5,33 @@
 // arguments, so each form compiles to its own short handler.
 
 #include "cpu/groups.h"
+#include "cpu/hot_inline.h"
 #include "cpu/operations.h"
 #include "cpu/transfers.h"
 #include "cpu/two_byte.h"
 
 struct DecodedOps {
     // The rest of the block, from the record after d.
-    [[gnu::always_inline]] static const DecodedInsn* next(Cpu386& c, const DecodedInsn& d) {
+    QUORVEX_ALWAYS_INLINE static const DecodedInsn* next(Cpu386& c, const DecodedInsn& d) {
         const DecodedInsn& n = (&d)[1];
         return n.run(c, n);
     }
 
-    [[gnu::always_inline]] static const DecodedInsn* exit(Cpu386& c, const DecodedInsn& d, Flow why) {
+    QUORVEX_ALWAYS_INLINE static const DecodedInsn* exit(Cpu386& c, const DecodedInsn& d, Flow why) {
         c.block_exit = why;
         return &d;
     }
 
     // Only a memory access or a hook can stop the block, so only the handlers that make one ask.
     template <bool Accessed>
-    [[gnu::always_inline]] static const DecodedInsn* go_on(Cpu386& c, const DecodedInsn& d) {
+    QUORVEX_ALWAYS_INLINE static const DecodedInsn* go_on(Cpu386& c, const DecodedInsn& d) {
         if (Accessed && c.block_stopped)
             return exit(c, d, Flow::stop);
         return next(c, d);
     }
 
     template <bool Mem>
-    [[gnu::always_inline]] static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
+    QUORVEX_ALWAYS_INLINE static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
         if (d.reg > 7 || d.rm > 7)
             __builtin_unreachable();
         ModRm m;
@@ -143,7 +144,7 @@ struct DecodedOps {
 
     // The block goes on along a jump's likely way: taken for a jump back, not taken for a jump
     // forward. The other way leaves, for the IP in imm.
-    [[gnu::always_inline]] static const DecodedInsn* branch(Cpu386& c, const DecodedInsn& d, bool likely_way) {
+    QUORVEX_ALWAYS_INLINE static const DecodedInsn* branch(Cpu386& c, const DecodedInsn& d, bool likely_way) {
         if (likely_way)
             return next(c, d);
         c.ip = d.imm;

@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "cpu/decoded_ops.h"
+#include "cpu/hot_inline.h"
 #include "cpu/two_byte.h"
 
 // The immediate follows the ModR/M operand.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::mov_rm_imm() {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::mov_rm_imm() {
     const ModRm m = modrm();
     set_operand<S>(m, fetch<S>());
 }
@@ -16,13 +17,13 @@ template <int S>
 // The register forms whose register is in the opcode's low three bits. The register is read
 // before SP moves, so PUSH SP pushes the old SP.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::push_reg(int i) { push<S>(reg<S>(i)); }
+QUORVEX_ALWAYS_INLINE inline void Cpu386::push_reg(int i) { push<S>(reg<S>(i)); }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::pop_reg(int i) { set_reg<S>(i, pop<S>()); }
+QUORVEX_ALWAYS_INLINE inline void Cpu386::pop_reg(int i) { set_reg<S>(i, pop<S>()); }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::xchg_acc(int i) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::xchg_acc(int i) {
     const u32 t = reg<S>(EAX);
     set_reg<S>(EAX, reg<S>(i));
     set_reg<S>(i, t);
@@ -62,7 +63,7 @@ void Cpu386::in_acc_dx() {
 // 32-bit copy. The rarer out-of-line instructions (CBW, PUSHA, PUSHF, far pointers and the like)
 // read opsize32 instead.
 template <int S>
-[[gnu::always_inline]] inline bool Cpu386::execute(u8 op) {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::execute(u8 op) {
 next_byte:
     switch (op) {
     // Prefixes: each is noted and the next byte decoded as the same instruction.

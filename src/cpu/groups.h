@@ -3,11 +3,12 @@
 // The opcode groups the one-byte map runs most, inline in its loop: group 1 (ALU with an
 // immediate), the shifts and rotates, and groups 4 and 5 (INC, DEC, indirect CALL and JMP, PUSH).
 
+#include "cpu/hot_inline.h"
 #include "cpu/operations.h"
 
 // 80h/82h imm8, 81h imm16/32, 83h imm8 sign-extended.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::group1(u8 op) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::group1(u8 op) {
     const ModRm m = modrm();
     const u32 imm = op == 0x83 ? static_cast<u32>(static_cast<int8_t>(fetch<1>())) : fetch<S>();
     alu_imm<S>(m.reg, m, imm);
@@ -15,12 +16,12 @@ template <int S>
 
 // C0h/C1h count imm8, D0h/D1h count 1, D2h/D3h count CL.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::shift_group(u8 op) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::shift_group(u8 op) {
     const ModRm m = modrm();
     shift<S>(m.reg, m, op <= 0xC1 ? fetch<1>() : op <= 0xD1 ? 1u : r8(1));
 }
 
-[[gnu::always_inline]] inline bool Cpu386::group4() {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::group4() {
     const ModRm m = modrm();
     switch (m.reg) {
     case 0:
@@ -31,7 +32,7 @@ template <int S>
 
 // Near and far indirect transfers are always 16-bit, also under 66h.
 template <int S>
-[[gnu::always_inline]] inline bool Cpu386::group5() {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::group5() {
     const ModRm m = modrm();
     switch (m.reg) {
     case 0:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cpu/hot_inline.h"
+
 // Inline fast paths of the guest memory bus; included by cpu386.h. Plain RAM costs a mask, one
 // page-table test and an array access. The video window, the BIOS tick word at 0040:0050, the
 // watch range and the last page (where a word wraps to address 0) take the out-of-line paths in
@@ -23,14 +25,14 @@ inline void Cpu386::sync_bus() {
 
 // S bytes of RAM at p, as one host access.
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::ram(u32 p) const {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::ram(u32 p) const {
     std::conditional_t<S == 1, u8, std::conditional_t<S == 2, u16, u32>> v;
     std::memcpy(&v, &memory[p], S);
     return v;
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::set_ram(u32 p, u32 value) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::set_ram(u32 p, u32 value) {
     using Word = std::conditional_t<S == 1, u8, std::conditional_t<S == 2, u16, u32>>;
     const Word v = static_cast<Word>(value);
     std::memcpy(&memory[p], &v, S);
@@ -40,21 +42,21 @@ template <int S>
 // page, which is still RAM for this access. A dword is two words, so it is plain only when both
 // words start on the same page.
 template <int S>
-[[gnu::always_inline]] inline bool Cpu386::plain_access(u32 p, u8 route) const {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::plain_access(u32 p, u8 route) const {
     constexpr u32 page_size = 1u << page_shift;
     return !(page_route[p >> page_shift] & route) && (S < 4 || (p & (page_size - 1)) <= page_size - 4);
 }
 
 // Whether any of the S bytes at p holds decoded code.
 template <int S>
-[[gnu::always_inline]] inline bool Cpu386::writes_code(u32 p) const {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::writes_code(u32 p) const {
     u16 bits;
     std::memcpy(&bits, &(*code_map)[p >> 3], 2);
     return ((bits >> (p & 7)) & ((1u << S) - 1)) != 0;
 }
 
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::read_mem(u32 linear) {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::read_mem(u32 linear) {
     const u32 p = linear & (memory_size - 1);
     if (plain_access<S>(p, route_read)) [[likely]]
         return ram<S>(p);
@@ -62,7 +64,7 @@ template <int S>
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::write_mem(u32 linear, u32 value) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::write_mem(u32 linear, u32 value) {
     const u32 p = linear & (memory_size - 1);
     if (plain_access<S>(p, route_write)) [[likely]] {
         set_ram<S>(p, value);
@@ -75,14 +77,14 @@ template <int S>
 
 // The stack pointer is always the 16-bit SP, whatever the operand size.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::push(u32 value) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::push(u32 value) {
     const u16 sp = static_cast<u16>(r16(ESP) - S);
     set_r16(ESP, sp);
     write_mem<S>(linear(sreg[SS], sp), value);
 }
 
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::pop() {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::pop() {
     const u16 sp = r16(ESP);
     const u32 v = read_mem<S>(linear(sreg[SS], sp));
     set_r16(ESP, static_cast<u16>(sp + S));
@@ -90,13 +92,13 @@ template <int S>
 }
 
 // PUSH and POP at the operand size.
-[[gnu::always_inline]] inline void Cpu386::push_osz(u32 v) { opsize32 ? push<4>(v) : push<2>(v); }
-[[gnu::always_inline]] inline u32 Cpu386::pop_osz() { return opsize32 ? pop<4>() : pop<2>(); }
+QUORVEX_ALWAYS_INLINE inline void Cpu386::push_osz(u32 v) { opsize32 ? push<4>(v) : push<2>(v); }
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::pop_osz() { return opsize32 ? pop<4>() : pop<2>(); }
 
 // Inside the window the bytes are read straight from RAM; anywhere else, byte by byte through the
 // bus, so an immediate that crosses offset FFFFh continues at offset 0 of CS.
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::fetch() {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::fetch() {
     if (ip >= fetch_end) [[unlikely]]
         return fetch_slow(S);
     const u32 at = fetch_base + ip;

@@ -4,10 +4,11 @@
 // operand goes through them.
 
 #include "cpu/cpu386.h"
+#include "cpu/hot_inline.h"
 #include "cpu/operand_size.h"
 
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::reg(int i) const {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::reg(int i) const {
     if constexpr (S == 1)
         return r8(i);
     else if constexpr (S == 2)
@@ -17,7 +18,7 @@ template <int S>
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::set_reg(int i, u32 v) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::set_reg(int i, u32 v) {
     if constexpr (S == 1)
         set_r8(i, static_cast<u8>(v));
     else if constexpr (S == 2)
@@ -26,7 +27,7 @@ template <int S>
         gpr[i & 7] = v;
 }
 
-[[gnu::always_inline]] inline ModRm Cpu386::modrm() {
+QUORVEX_ALWAYS_INLINE inline ModRm Cpu386::modrm() {
     const u8 byte = fetch<1>();
     ModRm m;
     m.mod = byte >> 6;
@@ -39,7 +40,7 @@ template <int S>
 
 // The memory forms: displacement and SIB bytes follow the ModR/M byte. The form names its
 // registers rather than reading them, so a decoded block can keep it.
-[[gnu::always_inline]] inline AddressForm Cpu386::address_form(int mod, int rm) {
+QUORVEX_ALWAYS_INLINE inline AddressForm Cpu386::address_form(int mod, int rm) {
     AddressForm a;
     int default_segment = DS;
     if (!addrsize32) {
@@ -91,7 +92,7 @@ template <int S>
     return a;
 }
 
-[[gnu::always_inline]] inline void Cpu386::effective_address(ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::effective_address(ModRm& m) {
     const AddressForm a = address_form(m.mod, m.rm);
     const auto value = [this](u8 r) { return r == AddressForm::none ? 0u : gpr[r]; };
     m.is_memory = true;
@@ -100,12 +101,12 @@ template <int S>
 }
 
 template <int S>
-[[gnu::always_inline]] inline u32 Cpu386::operand(const ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::operand(const ModRm& m) {
     return m.is_memory ? read_mem<S>(m.linear()) : reg<S>(m.rm);
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::set_operand(const ModRm& m, u32 v) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::set_operand(const ModRm& m, u32 v) {
     if (m.is_memory)
         write_mem<S>(m.linear(), v);
     else

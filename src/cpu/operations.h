@@ -5,11 +5,12 @@
 // a decoded block keeps them from when it was decoded. Either way the same body runs.
 
 #include "cpu/alu.h"
+#include "cpu/hot_inline.h"
 #include "cpu/operands.h"
 
 // 00h-3Bh and TEST 84h/85h: reg against r/m, the result into whichever the direction names.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::alu_rm(int op, bool to_reg, const ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::alu_rm(int op, bool to_reg, const ModRm& m) {
     const u32 a = to_reg ? reg<S>(m.reg) : operand<S>(m);
     const u32 b = to_reg ? operand<S>(m) : reg<S>(m.reg);
     const u32 r = alu<S>(op == ALU_TEST ? ALU_AND : op, a, b);
@@ -23,14 +24,14 @@ template <int S>
 
 // Group 1, the accumulator forms and the TEST forms with an immediate.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::alu_imm(int op, const ModRm& m, u32 imm) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::alu_imm(int op, const ModRm& m, u32 imm) {
     const u32 r = alu<S>(op == ALU_TEST ? ALU_AND : op, operand<S>(m), imm);
     if (op != ALU_CMP && op != ALU_TEST)
         set_operand<S>(m, r);
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::mov_rm(bool to_reg, const ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::mov_rm(bool to_reg, const ModRm& m) {
     if (to_reg)
         set_reg<S>(m.reg, operand<S>(m));
     else
@@ -38,7 +39,7 @@ template <int S>
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::xchg(const ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::xchg(const ModRm& m) {
     const u32 a = operand<S>(m);
     set_operand<S>(m, reg<S>(m.reg));
     set_reg<S>(m.reg, a);
@@ -47,7 +48,7 @@ template <int S>
 // MOV to (ToSreg) or from a segment register, always 16 bits: a 32-bit register destination
 // keeps its upper half.
 template <bool ToSreg>
-[[gnu::always_inline]] inline void Cpu386::mov_sreg(const ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::mov_sreg(const ModRm& m) {
     if (ToSreg)
         load_sreg(m.reg % 6, static_cast<u16>(operand<2>(m)));
     else
@@ -55,24 +56,24 @@ template <bool ToSreg>
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::lea(const ModRm& m) { set_reg<S>(m.reg, m.offset); }
+QUORVEX_ALWAYS_INLINE inline void Cpu386::lea(const ModRm& m) { set_reg<S>(m.reg, m.offset); }
 
 // 40h-4Fh and groups 4 and 5, /0 and /1.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::inc_dec(bool dec, const ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::inc_dec(bool dec, const ModRm& m) {
     const u32 v = operand<S>(m);
     set_operand<S>(m, dec ? dec_op<S>(v) : inc_op<S>(v));
 }
 
 // The result is written back even when the count reduces to 0.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::shift(int op, const ModRm& m, u32 count) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::shift(int op, const ModRm& m, u32 count) {
     set_operand<S>(m, shift_op<S>(op, operand<S>(m), count));
 }
 
 // The memory operand of MOV A0h-A3h, the accumulator with a direct offset; 67h fetches a 32-bit
 // offset of which the low 16 bits are used.
-[[gnu::always_inline]] inline ModRm Cpu386::moffs() {
+QUORVEX_ALWAYS_INLINE inline ModRm Cpu386::moffs() {
     ModRm m;
     m.reg = EAX;
     m.is_memory = true;
@@ -82,7 +83,7 @@ template <int S>
 }
 
 // The register forms whose register is in the opcode's low three bits, and the accumulator.
-[[gnu::always_inline]] inline ModRm Cpu386::register_operand(int i) {
+QUORVEX_ALWAYS_INLINE inline ModRm Cpu386::register_operand(int i) {
     ModRm m;
     m.mod = 3;
     m.rm = i;

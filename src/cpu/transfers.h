@@ -4,9 +4,10 @@
 // near CALL and RET, the LOOP family and JCXZ.
 
 #include "cpu/alu.h"
+#include "cpu/hot_inline.h"
 #include "cpu/operands.h"
 
-[[gnu::always_inline]] inline void Cpu386::jump_short_if(bool taken) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::jump_short_if(bool taken) {
     const u32 rel = static_cast<u32>(static_cast<int8_t>(fetch<1>()));
     if (taken)
         jump_relative(rel);
@@ -14,19 +15,19 @@
 
 // A 66h near CALL pushes four bytes, but RET always pops two.
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::call_near(u32 rel) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::call_near(u32 rel) {
     push<S>(ip);
     jump_relative(rel);
 }
 
-[[gnu::always_inline]] inline void Cpu386::ret_near(u16 release) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::ret_near(u16 release) {
     ip = pop<2>();
     set_r16(ESP, static_cast<u16>(r16(ESP) + release));
 }
 
 // LOOP, LOOPE and LOOPNE always count in the 16-bit CX, also under 67h; JCXZ tests ECX under 67h.
 // Whether the jump of E0h-E3h is taken.
-[[gnu::always_inline]] inline bool Cpu386::loop_taken(u8 op, bool wide_count) {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::loop_taken(u8 op, bool wide_count) {
     if (op == 0xE3)
         return wide_count ? gpr[ECX] == 0 : r16(ECX) == 0;
     const u16 cx = static_cast<u16>(r16(ECX) - 1);

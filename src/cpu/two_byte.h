@@ -5,10 +5,11 @@
 // is unimplemented. The rarer handlers are in two_byte.cpp.
 
 #include "cpu/alu.h"
+#include "cpu/hot_inline.h"
 #include "cpu/operands.h"
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::movx(int from_size, bool sign, const ModRm& m) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::movx(int from_size, bool sign, const ModRm& m) {
     u32 v = 0;
     if (from_size == 1)
         v = sign ? static_cast<u32>(sign_extend<1>(operand<1>(m))) : operand<1>(m);
@@ -18,19 +19,19 @@ template <int S>
 }
 
 template <int S>
-[[gnu::always_inline]] inline void Cpu386::jump_near_if(bool taken) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::jump_near_if(bool taken) {
     const u32 rel = fetch<S>();
     if (taken)
         jump_relative(rel);
 }
 
-[[gnu::always_inline]] inline void Cpu386::set_byte_if(bool condition_met) {
+QUORVEX_ALWAYS_INLINE inline void Cpu386::set_byte_if(bool condition_met) {
     const ModRm m = modrm();
     set_operand<1>(m, condition_met ? 1 : 0);
 }
 
 template <int S>
-[[gnu::always_inline]] inline bool Cpu386::execute_0f() {
+QUORVEX_ALWAYS_INLINE inline bool Cpu386::execute_0f() {
     const u8 op = static_cast<u8>(fetch<1>());
     switch (op) {
     case 0x80: jump_near_if<S>(condition(0x0)); return true;  // JO
