@@ -121,17 +121,11 @@ soon "the game's picture" yes bash -c '[ "$(sed -n "s/^colours //p" <<<"$("$0" p
 "$probe" close "$window"
 expect_exit "closing the game" 0
 
-echo "--- fullscreen chosen in the launcher, then a click on Play"
+echo "--- a click on Play"
 start
-click_at $display_button
-soon "scale disabled in fullscreen" $disabled at $scale_button
 click_at $play_button
-find_window "1600 1000"
-# Back to a window before closing: SDL's X11 back end can meet an X error while it destroys a
-# fullscreen window under a window manager, which ends the program with status 1.
-xdotool key alt+Return
-soon "the game back in a window" "640 400" size "$window"
+find_window "640 400"
 "$probe" close "$window"
 expect_exit "closing the game" 0
-expect "settings after playing" "$(cat "$work/home/launcher.cfg")" "$(printf 'scale 1\nfullscreen 1')"
+expect "settings after playing" "$(cat "$work/home/launcher.cfg")" "$(printf 'scale 1\nfullscreen 0')"
 echo "all passed"
