@@ -57,6 +57,9 @@ done
 echo "== VGA write path: planar drawing through the window, headless, 1,000 frames of 120,000 instructions"
 seconds=$(headless_seconds "$bench/planar_draw" 1000)
 awk -v s="$seconds" 'BEGIN { printf "instructions per second: %.1f million (%.3f s user)\n", 120e6 / s / 1e6, s }'
+echo "== VGA fills and copies: REP STOSW rectangles, write mode 1 REP MOVSB, headless, 1,000 frames"
+seconds=$(headless_seconds "$bench/planar_fill_copy" 1000)
+awk -v s="$seconds" 'BEGIN { printf "instructions per second: %.1f million (%.3f s user)\n", 120e6 / s / 1e6, s }'
 
 echo "== Frame composition"
 "$bench/quorvex_compose_bench"

@@ -54,7 +54,9 @@ find_window() {  # the visible window called "Quorvex II" of the given size
   done
   local seen=
   for id in $(xdotool search --name '^Quorvex II$' 2>/dev/null); do seen+=" $id:$(size "$id" | tr ' ' x)"; done
-  fail "no $1 window (windows called Quorvex II:${seen:- none})"
+  local state="it has ended"
+  kill -0 "$app" 2>/dev/null && state="it is still running"
+  fail "no $1 window (windows called Quorvex II:${seen:- none}; $state)"
 }
 
 start() {

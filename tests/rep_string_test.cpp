@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu_fixture.h"
+#include "video/vga_adapter.h"
 
 namespace {
 struct RepCase {
@@ -251,6 +252,9 @@ TEST(RepStringFastPaths, EveryFormEqualsTheElementByElementPath) {
         {"STOSB", 0xF3, 0xAA, false, false, false, 0, 0, 0x5000, 0x0003, 1001},
         {"STOSW backwards through 0", 0xF3, 0xAB, false, false, true, 0, 0, 0x5000, 0x0004, 6},
         {"STOSD into the video window", 0xF3, 0xAB, true, false, false, 0, 0, 0x9FF0, 0x00F0, 12},
+        {"STOSW inside the video window", 0xF3, 0xAB, false, false, false, 0, 0, 0xA000, 0x0100, 300},
+        {"MOVSB inside the window backwards", 0xF3, 0xA4, false, false, true, 0xA000, 0x2000, 0xA000, 0x1000, 99},
+        {"MOVSD from the window into RAM", 0xF3, 0xA5, true, false, false, 0xA000, 0x0000, 0x5000, 0x0000, 10},
         {"STOSB at the 1 MiB end", 0xF3, 0xAA, false, false, false, 0, 0, 0xFFFF, 0x0000, 40},
         {"LODSB", 0xF3, 0xAC, false, false, false, 0x3000, 0x0010, 0, 0, 500},
         {"LODSW backwards", 0xF2, 0xAD, false, false, true, 0x3000, 0x0010, 0, 0, 7},
@@ -281,4 +285,84 @@ TEST(RepStringFastPaths, EveryFormEqualsTheElementByElementPath) {
     // A watched range sees every element either way.
     expect_same(cases[0], 0x50030, 0x50040);
     expect_same(cases[15], 0x50100, 0x50200);
+}
+
+namespace {
+
+// The adapter's registers for a run into the window.
+struct AdapterState {
+    const char* name;
+    u8 map_mask, set_reset, enable_set_reset, rotate, mode, bit_mask;
+};
+
+struct WindowOutcome {
+    std::vector<u32> planes;
+    u32 latch;
+    u64 writes;
+    std::array<u32, 8> gpr;
+};
+
+WindowOutcome run_in_window(const FastCase& c, const AdapterState& a, bool fast) {
+    auto vga = std::make_unique<VgaAdapter>();
+    auto cpu = std::make_unique<Cpu386>(*vga);
+    cpu->string_fast_paths = fast;
+    for (u32 i = 0; i < VgaAdapter::plane_size; ++i)
+        vga->planes[i] = i * 2654435761u;
+    vga->latch = 0x5AA5C33C;
+    vga->seq[2] = a.map_mask;
+    vga->gc[0] = a.set_reset;
+    vga->gc[1] = a.enable_set_reset;
+    vga->gc[3] = a.rotate;
+    vga->gc[5] = a.mode;
+    vga->gc[8] = a.bit_mask;
+    cpu->sreg[Cpu386::CS] = 0x1000;
+    cpu->gpr[Cpu386::EAX] = accumulator;
+    cpu->gpr[Cpu386::ESI] = c.si;
+    cpu->gpr[Cpu386::EDI] = c.di;
+    cpu->gpr[Cpu386::ECX] = c.count;
+    cpu->sreg[Cpu386::DS] = c.ds;
+    cpu->sreg[Cpu386::ES] = c.es;
+    cpu->set_flag(Cpu386::DF, c.down);
+    const std::vector<u8> code = c.operand32 ? std::vector<u8>{c.rep, 0x66, c.opcode, 0xF4}
+                                             : std::vector<u8>{c.rep, c.opcode, 0xF4};
+    std::copy(code.begin(), code.end(), cpu->memory.begin() + 0x10000);
+    cpu->step();
+    WindowOutcome outcome{std::vector<u32>(vga->planes.begin(), vga->planes.end()), vga->latch, vga->vram_writes, {}};
+    std::copy(std::begin(cpu->gpr), std::end(cpu->gpr), outcome.gpr.begin());
+    return outcome;
+}
+
+}  // namespace
+
+// Stores and window-to-window copies handed to the adapter a run at once leave the planes, the
+// latches and the write count exactly as element-by-element writes do, in every write mode.
+TEST(RepStringFastPaths, WindowRunsEqualElementByElementWrites) {
+    const FastCase runs[] = {
+        {"STOSB", 0xF3, 0xAA, false, false, false, 0, 0, 0xA000, 0x0010, 8000},
+        {"STOSW backwards", 0xF3, 0xAB, false, false, true, 0, 0, 0xA000, 0x8000, 3000},
+        {"STOSD", 0xF3, 0xAB, true, false, false, 0, 0, 0xA000, 0x0001, 999},
+        {"MOVSB latched copy", 0xF3, 0xA4, false, false, false, 0xA000, 0x0000, 0xA000, 0x1900, 3200},
+        {"MOVSB overlapping", 0xF3, 0xA4, false, false, false, 0xA000, 0x0100, 0xA000, 0x0101, 500},
+        {"MOVSW backwards", 0xF3, 0xA5, false, false, true, 0xA000, 0x4000, 0xA000, 0x2000, 700},
+        {"MOVSD", 0xF3, 0xA5, true, false, false, 0xA000, 0x0003, 0xA000, 0x9000, 300},
+        {"STOSW wrapping DI at the window's end", 0xF3, 0xAB, false, false, false, 0, 0, 0xA000, 0xFFF0, 40},
+    };
+    const AdapterState states[] = {
+        {"mode 0, every plane, full mask", 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF},
+        {"mode 0, set/reset, two planes, bit mask", 0x05, 0x0A, 0x0E, 0x00, 0x00, 0x3C},
+        {"mode 0, rotate and XOR", 0x0F, 0x00, 0x00, 0x1B, 0x00, 0xF0},
+        {"mode 1, latched", 0x0F, 0x00, 0x00, 0x00, 0x01, 0xFF},
+        {"mode 1, map mask 0110", 0x06, 0x00, 0x00, 0x00, 0x01, 0x00},
+        {"mode 2, AND", 0x0F, 0x00, 0x00, 0x08, 0x02, 0x81},
+        {"mode 3, OR, read mode 1", 0x0B, 0x07, 0x00, 0x13, 0x0B, 0xAA},
+    };
+    for (const FastCase& c : runs)
+        for (const AdapterState& a : states) {
+            const WindowOutcome reference = run_in_window(c, a, false);
+            const WindowOutcome fast = run_in_window(c, a, true);
+            EXPECT_TRUE(fast.planes == reference.planes) << c.name << ", " << a.name;
+            EXPECT_EQ(fast.latch, reference.latch) << c.name << ", " << a.name;
+            EXPECT_EQ(fast.writes, reference.writes) << c.name << ", " << a.name;
+            EXPECT_EQ(fast.gpr, reference.gpr) << c.name << ", " << a.name;
+        }
 }

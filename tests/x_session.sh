@@ -28,8 +28,9 @@ x_session() {
 }
 
 x_session_end() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  # Every step, whatever the one before it found: a program or server already gone is no failure.
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
+  kill "$xvfb" 2>/dev/null || true
   echo "--- last program output"; tail -n 40 "$log" 2>/dev/null || true
   rm -rf "$work"
 }

@@ -374,6 +374,7 @@ private:
     };
     template <int S> StringRun string_run(u8 op, u32 count);
     bool plain_ram(u32 first, u32 length, bool read) const;
+    bool window_run(u32 first, u32 length) const;
 };
 
 // Inline definitions of the hot paths, so every user of the class can call them.

@@ -7,14 +7,27 @@
 #include "cpu/alu.h"
 #include "cpu/operands.h"
 
+namespace {
+
+// Whether [first, first + length) and [lo, lo + size) share a byte.
+bool overlaps(u32 first, u32 length, u32 lo, u32 size) { return first - lo < size || lo - first < length; }
+
+}  // namespace
+
 // True when the linear bytes [first, first + length) are plain RAM for this access: inside memory
 // without wrapping, outside the video window and a watched range, and, for reads, clear of the
 // tick word whose read the bus must note.
 bool Cpu386::plain_ram(u32 first, u32 length, bool read) const {
-    const auto overlaps = [&](u32 lo, u32 size) { return first - lo < size || lo - first < length; };
-    return first + length <= memory_size && !overlaps(video_window_base, video_window_size) &&
-           !(watch_hi != watch_lo && overlaps(watch_lo, watch_hi - watch_lo)) &&
-           !(read && overlaps(tick_word_address, 2));
+    return first + length <= memory_size && !overlaps(first, length, video_window_base, video_window_size) &&
+           !(watch_hi != watch_lo && overlaps(first, length, watch_lo, watch_hi - watch_lo)) &&
+           !(read && overlaps(first, length, tick_word_address, 2));
+}
+
+// True when the linear bytes [first, first + length) lie inside the video window, clear of a
+// watched range.
+bool Cpu386::window_run(u32 first, u32 length) const {
+    return first - video_window_base < video_window_size && first - video_window_base + length <= video_window_size &&
+           !(watch_hi != watch_lo && overlaps(first, length, watch_lo, watch_hi - watch_lo));
 }
 
 namespace {
@@ -28,11 +41,12 @@ u32 load(const u8* at) {
 
 }  // namespace
 
-// One run of a repeated string instruction over plain RAM: as many elements as fit before SI or
-// DI would leave 0000h-FFFFh, with the same effect as the element-by-element loop, straight on the
-// array. A compare stops at the element that decides it. Nothing is done (0 elements) when the
-// run touches the video window, a watched range, the tick word or the 1 MiB end: the loop then
-// takes over.
+// One run of a repeated string instruction: as many elements as fit before SI or DI would leave
+// 0000h-FFFFh, with the same effect as the element-by-element loop. Over plain RAM it works
+// straight on the array, and a compare stops at the element that decides it; a store or a copy
+// that lies wholly inside the video window is handed to the adapter. Nothing is done (0 elements)
+// when the run touches a watched range, the tick word, the 1 MiB end, or the window otherwise:
+// the loop then takes over.
 template <int S>
 Cpu386::StringRun Cpu386::string_run(u8 op, u32 count) {
     const bool down = flag(DF);
@@ -53,6 +67,23 @@ Cpu386::StringRun Cpu386::string_run(u8 op, u32 count) {
     // The lowest linear address each range covers; plain_ram also rules out a wrap at 1 MiB.
     const u32 destination = linear(sreg[ES], static_cast<u16>(down ? di - (span - S) : di));
     const u32 source = linear(data_segment(), static_cast<u16>(down ? si - (span - S) : si));
+    const auto advance = [&](u32 done) {
+        const i32 moved = static_cast<i32>(done * S) * (down ? -1 : 1);
+        if (uses_si)
+            advance_index(ESI, moved);
+        if (uses_di)
+            advance_index(EDI, moved);
+    };
+    // Stores, and copies from the window to itself, go to the adapter a run at once.
+    if (writes && window_run(destination, span) && (op >= 0xAA || window_run(source, span))) {
+        const u32 lead = down ? span - S : 0;  // element 0: the lowest address, or the highest going down
+        if (op >= 0xAA)
+            vga.store_run(destination - video_window_base + lead, n, S, reg<S>(EAX), down);
+        else
+            vga.copy_run(destination - video_window_base + lead, source - video_window_base + lead, n, S, down);
+        advance(n);
+        return {n, false};
+    }
     if ((uses_di && !plain_ram(destination, span, !writes)) || (uses_si && !plain_ram(source, span, true)))
         return {};
     u8* const mem = memory.data();
@@ -109,11 +140,7 @@ Cpu386::StringRun Cpu386::string_run(u8 op, u32 count) {
         break;
     }
     }
-    const i32 moved = static_cast<i32>(run.done * S) * (down ? -1 : 1);
-    if (uses_si)
-        advance_index(ESI, moved);
-    if (uses_di)
-        advance_index(EDI, moved);
+    advance(run.done);
     if (writes)
         ++code_epoch;  // the array was written around the bus
     return run;

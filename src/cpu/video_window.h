@@ -10,6 +10,34 @@ public:
     virtual std::uint8_t read_byte(std::uint32_t offset) = 0;
     virtual void write_byte(std::uint32_t offset, std::uint8_t value) = 0;
 
+    // A repeated STOS: count elements of size bytes, each the little-endian value, in the
+    // instruction's order from the element at first (downwards when down), each element's bytes
+    // in ascending order. An adapter may do the run at once; the effect must be the same.
+    virtual void store_run(std::uint32_t first, std::uint32_t count, int size, std::uint32_t value, bool down) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            for (int k = 0; k < size; ++k)
+                write_byte(element(first, i, size, down) + k, static_cast<std::uint8_t>(value >> (8 * k)));
+    }
+
+    // A repeated MOVS inside the window: element by element in the instruction's order, each one's
+    // bytes read in ascending order, then written.
+    virtual void copy_run(std::uint32_t destination, std::uint32_t source, std::uint32_t count, int size, bool down) {
+        const int length = size < 4 ? size : 4;  // an element is at most a dword
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t bytes[4];
+            for (int k = 0; k < length; ++k)
+                bytes[k] = read_byte(element(source, i, size, down) + k);
+            for (int k = 0; k < length; ++k)
+                write_byte(element(destination, i, size, down) + k, bytes[k]);
+        }
+    }
+
 protected:
     ~VideoWindow() = default;
+
+    // The offset of element i of a run that starts with the element at first.
+    static std::uint32_t element(std::uint32_t first, std::uint32_t i, int size, bool down) {
+        const std::uint32_t step = i * static_cast<std::uint32_t>(size);
+        return down ? first - step : first + step;
+    }
 };

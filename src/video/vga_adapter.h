@@ -26,6 +26,8 @@ public:
     // Processor accesses to the window; offsets are taken modulo 10000h.
     u8 read_byte(u32 offset) override;
     void write_byte(u32 offset, u8 value) override;
+    void store_run(u32 first, u32 count, int size, u32 value, bool down) override;
+    void copy_run(u32 destination, u32 source, u32 count, int size, bool down) override;
 
     // Plane p's byte at offset o (modulo 10000h), without touching latches or counters.
     u8 plane_byte(int plane, u32 offset) const;
@@ -86,6 +88,8 @@ private:
         PortWriter write = nullptr;
     };
     static const std::array<PortHandlers, 32> port_map;  // ports 03C0h-03DFh
+
+    u32 write_result(u8 value) const;
 
     template <auto Index, u8 Mask>
     void write_index(u8 value);

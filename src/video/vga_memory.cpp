@@ -44,30 +44,67 @@ u8 VgaAdapter::read_byte(u32 offset) {
     return static_cast<u8>(~(mismatch | mismatch >> 8 | mismatch >> 16 | mismatch >> 24));
 }
 
-void VgaAdapter::write_byte(u32 offset, u8 value) {
-    ++vram_writes;
+// What a processor write of value puts into the four planes, before the map mask: the write
+// mode, set/reset, rotate and function, and the bit mask over the latches.
+u32 VgaAdapter::write_result(u8 value) const {
     const u8 mode = gc[5] & 3;
     const u8 rotate = gc[3];
     const u8 bit_mask = gc[8];
     const u32 set_reset = planes_of(gc[0]);
-    const u32 written = planes_of(seq[2]);
     const u8 rotated = std::rotr(value, rotate & 7);
     // Bits outside the bit mask come from the latches, that is from the last read, not the planes.
-    const u32 latches = latch;
-
-    u32 result = latches;
+    if (mode == 1)
+        return latch;
     if (mode == 3) {
         const u32 mask = (rotated & bit_mask) * every_plane;
-        result = (set_reset & mask) | (latches & ~mask);
-    } else if (mode != 1) {
-        const u32 enabled = planes_of(gc[1]);
-        const u32 data = mode == 0 ? (rotated * every_plane & ~enabled) | (set_reset & enabled)
-                                   : planes_of(value);
-        const u32 mask = bit_mask * every_plane;
-        result = (latches & ~mask) | (apply_function(data, latches, (rotate >> 3) & 3) & mask);
+        return (set_reset & mask) | (latch & ~mask);
     }
+    const u32 enabled = planes_of(gc[1]);
+    const u32 data = mode == 0 ? (rotated * every_plane & ~enabled) | (set_reset & enabled) : planes_of(value);
+    const u32 mask = bit_mask * every_plane;
+    return (latch & ~mask) | (apply_function(data, latch, (rotate >> 3) & 3) & mask);
+}
+
+void VgaAdapter::write_byte(u32 offset, u8 value) {
+    ++vram_writes;
+    const u32 written = planes_of(seq[2]);
     u32& cell = planes[offset & 0xFFFF];
-    cell = (cell & ~written) | (result & written);
+    cell = (cell & ~written) | (write_result(value) & written);
+}
+
+// Writes change neither the latches nor the registers, so each byte of the element has one
+// result for the whole run, and the order of the cells cannot show.
+void VgaAdapter::store_run(u32 first, u32 count, int size, u32 value, bool down) {
+    u32 results[4];
+    for (int k = 0; k < size; ++k)
+        results[k] = write_result(static_cast<u8>(value >> (8 * k)));
+    const u32 written = planes_of(seq[2]);
+    const u32 lowest = down ? first - (count - 1) * static_cast<u32>(size) : first;
+    for (u32 i = 0; i < count; ++i)
+        for (int k = 0; k < size; ++k) {
+            u32& cell = planes[(lowest + i * static_cast<u32>(size) + static_cast<u32>(k)) & 0xFFFF];
+            cell = (cell & ~written) | (results[k] & written);
+        }
+    vram_writes += u64{count} * static_cast<u64>(size);
+}
+
+void VgaAdapter::copy_run(u32 destination, u32 source, u32 count, int size, bool down) {
+    if ((gc[5] & 3) != 1) {
+        VideoWindow::copy_run(destination, source, count, size, down);
+        return;
+    }
+    // Write mode 1 writes the latches, which each element's last read loaded: whole plane words.
+    const u32 written = planes_of(seq[2]);
+    for (u32 i = 0; i < count; ++i) {
+        const u32 from = element(source, i, size, down);
+        const u32 to = element(destination, i, size, down);
+        latch = planes[(from + static_cast<u32>(size) - 1) & 0xFFFF];
+        for (int k = 0; k < size; ++k) {
+            u32& cell = planes[(to + static_cast<u32>(k)) & 0xFFFF];
+            cell = (cell & ~written) | (latch & written);
+        }
+    }
+    vram_writes += u64{count} * static_cast<u64>(size);
 }
 
 u8 VgaAdapter::plane_byte(int plane, u32 offset) const {
