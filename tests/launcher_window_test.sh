@@ -32,7 +32,10 @@ export SDL_FILE_DIALOG_DRIVER=zenity SDL_RENDER_DRIVER=software SDL_AUDIO_DRIVER
 
 # The launcher draws a 640x400 picture at twice its size: positions here are in the picture.
 at() { "$probe" pixel "$window" $((2 * $1 + 1)) $((2 * $2 + 1)); }
-click_at() { xdotool mousemove --window "$window" $((2 * $1 + 1)) $((2 * $2 + 1)) click 1; }
+# SDL gives a button event the pointer position of the last motion it handled: the pointer
+# settles before the button goes down or up.
+settle() { sleep 0.3; }
+click_at() { xdotool mousemove --window "$window" $((2 * $1 + 1)) $((2 * $2 + 1)); settle; xdotool click 1; }
 # Whether a line of text (16 pixels high from its top) shows any pixel of the colour.
 line_has() { [ "$("$probe" count "$window" 0 $((2 * $1)) 1280 32 "$2")" -gt 0 ] && echo yes || echo no; }
 size() { "$probe" picture "$1" | sed -n 's/^window //p'; }
@@ -103,7 +106,9 @@ click_at $display_button
 soon "scale enabled in a window" $normal at $scale_button
 
 # A press on Play released beside it does not play.
-xdotool mousemove --window "$window" 1000 480 mousedown 1 mousemove --window "$window" 1000 700 mouseup 1
+xdotool mousemove --window "$window" 1000 480; settle
+xdotool mousedown 1 mousemove --window "$window" 1000 700; settle
+xdotool mouseup 1
 sleep 0.5
 kill -0 "$app" 2>/dev/null || fail "a press on Play released outside it started the game"
 expect "Play still there" "$(size "$window")" "1280 800"

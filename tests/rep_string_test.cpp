@@ -300,6 +300,7 @@ struct WindowOutcome {
     u32 latch;
     u64 writes;
     std::array<u32, 8> gpr;
+    std::vector<u8> memory;
 };
 
 WindowOutcome run_in_window(const FastCase& c, const AdapterState& a, bool fast) {
@@ -308,7 +309,11 @@ WindowOutcome run_in_window(const FastCase& c, const AdapterState& a, bool fast)
     cpu->string_fast_paths = fast;
     for (u32 i = 0; i < VgaAdapter::plane_size; ++i)
         vga->planes[i] = i * 2654435761u;
+    for (u32 i = 0; i < Cpu386::memory_size; ++i)
+        cpu->memory[i] = static_cast<u8>((i * 40503u) >> 7);
     vga->latch = 0x5AA5C33C;
+    vga->gc[2] = 0x05;  // colour compare, for read mode 1
+    vga->gc[7] = 0x0D;
     vga->seq[2] = a.map_mask;
     vga->gc[0] = a.set_reset;
     vga->gc[1] = a.enable_set_reset;
@@ -327,15 +332,16 @@ WindowOutcome run_in_window(const FastCase& c, const AdapterState& a, bool fast)
                                              : std::vector<u8>{c.rep, c.opcode, 0xF4};
     std::copy(code.begin(), code.end(), cpu->memory.begin() + 0x10000);
     cpu->step();
-    WindowOutcome outcome{std::vector<u32>(vga->planes.begin(), vga->planes.end()), vga->latch, vga->vram_writes, {}};
+    WindowOutcome outcome{std::vector<u32>(vga->planes.begin(), vga->planes.end()), vga->latch, vga->vram_writes, {},
+                          std::vector<u8>(cpu->memory.begin(), cpu->memory.end())};
     std::copy(std::begin(cpu->gpr), std::end(cpu->gpr), outcome.gpr.begin());
     return outcome;
 }
 
 }  // namespace
 
-// Stores and window-to-window copies handed to the adapter a run at once leave the planes, the
-// latches and the write count exactly as element-by-element writes do, in every write mode.
+// Stores and copies handed to the adapter a run at once leave the planes, the latches, the write
+// count and RAM exactly as element-by-element accesses do, in every write and read mode.
 TEST(RepStringFastPaths, WindowRunsEqualElementByElementWrites) {
     const FastCase runs[] = {
         {"STOSB", 0xF3, 0xAA, false, false, false, 0, 0, 0xA000, 0x0010, 8000},
@@ -346,6 +352,10 @@ TEST(RepStringFastPaths, WindowRunsEqualElementByElementWrites) {
         {"MOVSW backwards", 0xF3, 0xA5, false, false, true, 0xA000, 0x4000, 0xA000, 0x2000, 700},
         {"MOVSD", 0xF3, 0xA5, true, false, false, 0xA000, 0x0003, 0xA000, 0x9000, 300},
         {"STOSW wrapping DI at the window's end", 0xF3, 0xAB, false, false, false, 0, 0, 0xA000, 0xFFF0, 40},
+        {"MOVSB from RAM", 0xF3, 0xA4, false, false, false, 0x3000, 0x0100, 0xA000, 0x0200, 2000},
+        {"MOVSW from RAM backwards", 0xF3, 0xA5, false, false, true, 0x3000, 0x0800, 0xA000, 0x7000, 600},
+        {"MOVSD into RAM", 0xF3, 0xA5, true, false, false, 0xA000, 0x0102, 0x3000, 0x0000, 500},
+        {"MOVSB into RAM backwards", 0xF3, 0xA4, false, false, true, 0xA000, 0x3000, 0x3000, 0x0400, 777},
     };
     const AdapterState states[] = {
         {"mode 0, every plane, full mask", 0x0F, 0x00, 0x00, 0x00, 0x00, 0xFF},
@@ -364,5 +374,6 @@ TEST(RepStringFastPaths, WindowRunsEqualElementByElementWrites) {
             EXPECT_EQ(fast.latch, reference.latch) << c.name << ", " << a.name;
             EXPECT_EQ(fast.writes, reference.writes) << c.name << ", " << a.name;
             EXPECT_EQ(fast.gpr, reference.gpr) << c.name << ", " << a.name;
+            EXPECT_TRUE(fast.memory == reference.memory) << c.name << ", " << a.name;
         }
 }

@@ -44,9 +44,9 @@ u32 load(const u8* at) {
 // One run of a repeated string instruction: as many elements as fit before SI or DI would leave
 // 0000h-FFFFh, with the same effect as the element-by-element loop. Over plain RAM it works
 // straight on the array, and a compare stops at the element that decides it; a store or a copy
-// that lies wholly inside the video window is handed to the adapter. Nothing is done (0 elements)
-// when the run touches a watched range, the tick word, the 1 MiB end, or the window otherwise:
-// the loop then takes over.
+// with an end wholly inside the video window is handed to the adapter. Nothing is done (0
+// elements) when the run touches a watched range, the tick word, the 1 MiB end, or the window
+// otherwise: the loop then takes over.
 template <int S>
 Cpu386::StringRun Cpu386::string_run(u8 op, u32 count) {
     const bool down = flag(DF);
@@ -74,13 +74,26 @@ Cpu386::StringRun Cpu386::string_run(u8 op, u32 count) {
         if (uses_di)
             advance_index(EDI, moved);
     };
-    // Stores, and copies from the window to itself, go to the adapter a run at once.
-    if (writes && window_run(destination, span) && (op >= 0xAA || window_run(source, span))) {
-        const u32 lead = down ? span - S : 0;  // element 0: the lowest address, or the highest going down
-        if (op >= 0xAA)
-            vga.store_run(destination - video_window_base + lead, n, S, reg<S>(EAX), down);
+    // Stores and copies with the video window at either end, or both, go to the adapter a run at
+    // once. Element 0 is at the lowest address, or at the highest going down.
+    const u32 lead = down ? span - S : 0;
+    const bool moves = op <= 0xA5;
+    if (writes && window_run(destination, span)) {
+        const u32 to = destination - video_window_base + lead;
+        if (!moves)
+            vga.store_run(to, n, S, reg<S>(EAX), down);
+        else if (window_run(source, span))
+            vga.copy_run(to, source - video_window_base + lead, n, S, down);
+        else if (plain_ram(source, span, true))
+            vga.write_run(to, n, S, down, memory.data() + source);
         else
-            vga.copy_run(destination - video_window_base + lead, source - video_window_base + lead, n, S, down);
+            return {};
+        advance(n);
+        return {n, false};
+    }
+    if (moves && window_run(source, span) && plain_ram(destination, span, false)) {
+        vga.read_run(source - video_window_base + lead, n, S, down, memory.data() + destination);
+        ++code_epoch;  // the array was written around the bus
         advance(n);
         return {n, false};
     }

@@ -32,6 +32,28 @@ public:
         }
     }
 
+    // A repeated MOVS from RAM into the window, elements as store_run lays them out; ram holds
+    // the bytes of the run from its lowest address on.
+    virtual void write_run(std::uint32_t first, std::uint32_t count, int size, bool down, const std::uint8_t* ram) {
+        const std::uint32_t lowest = element(first, down ? count - 1 : 0, size, down);
+        for (std::uint32_t i = 0; i < count; ++i)
+            for (int k = 0; k < size; ++k) {
+                const std::uint32_t at = element(first, i, size, down) + k;
+                write_byte(at, ram[at - lowest]);
+            }
+    }
+
+    // A repeated MOVS from the window into RAM, the bytes read into ram from the run's lowest
+    // address on.
+    virtual void read_run(std::uint32_t first, std::uint32_t count, int size, bool down, std::uint8_t* ram) {
+        const std::uint32_t lowest = element(first, down ? count - 1 : 0, size, down);
+        for (std::uint32_t i = 0; i < count; ++i)
+            for (int k = 0; k < size; ++k) {
+                const std::uint32_t at = element(first, i, size, down) + k;
+                ram[at - lowest] = read_byte(at);
+            }
+    }
+
 protected:
     ~VideoWindow() = default;
 

@@ -28,6 +28,8 @@ public:
     void write_byte(u32 offset, u8 value) override;
     void store_run(u32 first, u32 count, int size, u32 value, bool down) override;
     void copy_run(u32 destination, u32 source, u32 count, int size, bool down) override;
+    void write_run(u32 first, u32 count, int size, bool down, const u8* ram) override;
+    void read_run(u32 first, u32 count, int size, bool down, u8* ram) override;
 
     // Plane p's byte at offset o (modulo 10000h), without touching latches or counters.
     u8 plane_byte(int plane, u32 offset) const;
@@ -90,6 +92,7 @@ private:
     static const std::array<PortHandlers, 32> port_map;  // ports 03C0h-03DFh
 
     u32 write_result(u8 value) const;
+    u8 read_value(u32 cell) const;
 
     template <auto Index, u8 Mask>
     void write_index(u8 value);

@@ -36,11 +36,16 @@ constexpr u32 apply_function(u32 data, u32 latches, u8 function) {
 
 u8 VgaAdapter::read_byte(u32 offset) {
     latch = planes[offset & 0xFFFF];
+    return read_value(latch);
+}
+
+// What a processor read of a cell returns.
+u8 VgaAdapter::read_value(u32 cell) const {
     // Read mode 0 returns the plane named by the read map select.
-    if (!(gc[5] & 0x08)) return static_cast<u8>(latch >> (8 * (gc[4] & 3)));
+    if (!(gc[5] & 0x08)) return static_cast<u8>(cell >> (8 * (gc[4] & 3)));
 
     // Colour compare: a 1 bit where every taking-part plane matches the compare colour.
-    const u32 mismatch = (latch ^ planes_of(gc[2])) & planes_of(gc[7]);
+    const u32 mismatch = (cell ^ planes_of(gc[2])) & planes_of(gc[7]);
     return static_cast<u8>(~(mismatch | mismatch >> 8 | mismatch >> 16 | mismatch >> 24));
 }
 
@@ -105,6 +110,28 @@ void VgaAdapter::copy_run(u32 destination, u32 source, u32 count, int size, bool
         }
     }
     vram_writes += u64{count} * static_cast<u64>(size);
+}
+
+// Writes depend on the registers and the latches only, which they leave as they are: the order of
+// the bytes cannot show.
+void VgaAdapter::write_run(u32 first, u32 count, int size, bool down, const u8* ram) {
+    const u32 length = count * static_cast<u32>(size);
+    const u32 lowest = down ? first - (count - 1) * static_cast<u32>(size) : first;
+    const u32 written = planes_of(seq[2]);
+    for (u32 i = 0; i < length; ++i) {
+        u32& cell = planes[(lowest + i) & 0xFFFF];
+        cell = (cell & ~written) | (write_result(ram[i]) & written);
+    }
+    vram_writes += length;
+}
+
+// A read's value depends on its cell alone; the latches keep the cell the instruction reads last.
+void VgaAdapter::read_run(u32 first, u32 count, int size, bool down, u8* ram) {
+    const u32 length = count * static_cast<u32>(size);
+    const u32 lowest = down ? first - (count - 1) * static_cast<u32>(size) : first;
+    for (u32 i = 0; i < length; ++i)
+        ram[i] = read_value(planes[(lowest + i) & 0xFFFF]);
+    latch = planes[(element(first, count - 1, size, down) + static_cast<u32>(size) - 1) & 0xFFFF];
 }
 
 u8 VgaAdapter::plane_byte(int plane, u32 offset) const {
