@@ -69,28 +69,7 @@ start:
     dec word [cs:left]
     jnz .pass
 
-    ; Checksums: read mode 0, one plane at a time.
-    mov ax, 0x0005
-    out dx, ax
-    mov bl, 0
-.plane:
-    mov al, 4
-    mov ah, bl
-    out dx, ax                      ; read map select
-    xor si, si
-    xor cx, cx                      ; 65,536 bytes
-    xor di, di                      ; sum
-    xor ax, ax
-.sum:
-    lodsb
-    add di, ax
-    loop .sum
-    mov ax, di
-    call print_hex16
-    inc bl
-    cmp bl, 4
-    jb .plane
-    jmp .round
+%include "plane_checksums.inc"
 
 left: dw 0
 

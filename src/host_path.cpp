@@ -3,6 +3,15 @@
 #include <cstring>
 #include <system_error>
 
+#ifdef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 fs::path host_path(const std::string& utf8) {
@@ -47,13 +56,49 @@ std::FILE* open_host_file(const std::string& utf8_path, const char* mode) {
     if (utf8_path.empty())
         return nullptr;
     const fs::path path = host_path(utf8_path);
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return nullptr;
 #ifdef _WIN32
+    // No FIFOs here; a folder or a device fails the check after the open.
     const std::wstring wide_mode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wide_mode.c_str());
+    std::FILE* file = _wfopen(path.c_str(), wide_mode.c_str());
+    struct _stat64 status;
+    if (file && (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 #else
-    return std::fopen(path.c_str(), mode);
+    // Opened without waiting, so a FIFO cannot hold the program; checked on the open descriptor,
+    // so the file cannot change between the check and the open.
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (mode[0] == 'w')
+        flags |= O_CREAT | O_TRUNC;
+    const int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    std::FILE* file = nullptr;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = ::fdopen(descriptor, mode);
+    if (!file)
+        ::close(descriptor);
+    return file;
+#endif
+}
+
+bool host_seek(std::FILE* file, std::int64_t offset, int origin) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, origin) == 0;
+#else
+    return ::fseeko(file, static_cast<off_t>(offset), origin) == 0;
+#endif
+}
+
+std::int64_t host_tell(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<std::int64_t>(::ftello(file));
 #endif
 }

@@ -6,6 +6,7 @@
 // of UTF-8 names nothing, so such a name is neither found nor created, as on Linux, where any
 // bytes make a name.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,10 @@ std::string lower_case(std::string text);
 // differs from it only in case (the copy on the host may be stored in any case), else empty.
 std::filesystem::path find_entry(const std::filesystem::path& folder, const std::string& name);
 
-// A C stream on the host file, or nullptr; folders never open, though some hosts would let a read
-// stream through.
+// A C stream on the host file, or nullptr. Only regular files open: a folder, a FIFO or a device
+// never does, and the attempt never blocks. Modes: "rb", "r+b", "wb", "w+b".
 std::FILE* open_host_file(const std::string& utf8_path, const char* mode);
+
+// 64-bit positions on every host (a C long is 32 bits on Windows): false or -1 on failure.
+bool host_seek(std::FILE* file, std::int64_t offset, int origin);
+std::int64_t host_tell(std::FILE* file);

@@ -32,9 +32,6 @@ export SDL_FILE_DIALOG_DRIVER=zenity SDL_RENDER_DRIVER=software SDL_AUDIO_DRIVER
 
 # The launcher draws a 640x400 picture at twice its size: positions here are in the picture.
 at() { "$probe" pixel "$window" $((2 * $1 + 1)) $((2 * $2 + 1)); }
-# SDL gives a button event the pointer position of the last motion it handled: the pointer
-# settles before the button goes down or up.
-settle() { sleep 0.3; }
 click_at() { xdotool mousemove --window "$window" $((2 * $1 + 1)) $((2 * $2 + 1)); settle; xdotool click 1; }
 # Whether a line of text (16 pixels high from its top) shows any pixel of the colour.
 line_has() { [ "$("$probe" count "$window" 0 $((2 * $1)) 1280 32 "$2")" -gt 0 ] && echo yes || echo no; }

@@ -110,9 +110,11 @@ TEST(MusicSteps, LoopOutsideTheFileEndsTheVoice) {
     }
 }
 
+// A song's offsets are 16 bits: a 64 KiB file is the longest they address, and the stream wraps
+// at its end; a longer file is skipped as a missing one is.
 TEST(MusicSteps, StreamWrapsAtOffsetFFFF) {
     Bytes file = fmu_image(0, {});
-    file.resize(0x10000 + 100, 0);
+    file.resize(0x10000, 0);
     put_u16(file, 16, 0xFFFE);
     put_u16(file, 36, 0xFFFE);
     file[0xFFFE] = 0xFE;
@@ -126,6 +128,12 @@ TEST(MusicSteps, StreamWrapsAtOffsetFFFF) {
     EXPECT_EQ(v.pos, 2);
     EXPECT_EQ(v.freq, note_hz('F'));
     EXPECT_EQ(v.wait, 'M');
+
+    file.push_back(0);
+    AudioHarness longer;
+    longer.write("FM01.FMU", file);
+    longer.engine.play_music(1);
+    EXPECT_TRUE(longer.engine.music.empty());
 }
 
 // Frames at which voice 0 read a note or rest: its wait goes up only then.

@@ -68,7 +68,8 @@ expect "keys at the box" "$(keys)" "$before_box"  # the Escape press never reach
 
 # Nothing in the box but its own keys and a left click on a button: releasing the held button,
 # N, and a right click on Quit all do nothing; the pointer over Quit lights it.
-xdotool mouseup 1 key n mousemove --window "$window" 245 226 click 3
+xdotool mouseup 1 key n mousemove --window "$window" 245 226; settle
+xdotool click 3
 soon "Quit hovered" e8c070 pixel 182 218
 sleep 0.5
 expect "Back not hovered" "$(pixel 332 218)" 5a0f0c
@@ -125,7 +126,8 @@ echo "--- a left click on Quit"
 start
 open_box
 last=$(frames)
-xdotool mousemove --window "$window" 309 237 click 1
+xdotool mousemove --window "$window" 309 237; settle
+xdotool click 1
 expect_end_after_one_frame "$last" "click on Quit"
 
 echo "--- the window's close button with the box up"

@@ -36,6 +36,9 @@ x_session_end() {
 }
 
 fail() { echo "FAIL: $*"; exit 1; }
+# SDL gives a button event the pointer position of the last motion it handled: after moving the
+# pointer, let it settle before a button goes down or up.
+settle() { sleep 0.3; }
 expect() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
 
 # Waits up to five seconds for a command to print the expected text: events take a frame or more

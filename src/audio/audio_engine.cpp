@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_init.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,9 +59,12 @@ std::string AudioEngine::find_file(const std::string& name) const {
     return found.empty() ? std::string{} : utf8_text(found);
 }
 
-bool AudioEngine::read_whole_file(const std::string& path, std::vector<u8>& bytes) {
+bool AudioEngine::read_whole_file(const std::string& path, std::vector<u8>& bytes, std::size_t limit) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_host_file(path, "rb"), std::fclose);
-    if (!file)
+    if (!file || !host_seek(file.get(), 0, SEEK_END))
+        return false;
+    const std::int64_t size = host_tell(file.get());
+    if (size < 0 || static_cast<std::uint64_t>(size) > limit || !host_seek(file.get(), 0, SEEK_SET))
         return false;
     bytes.clear();
     u8 chunk[65536];

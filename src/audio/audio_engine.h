@@ -103,8 +103,8 @@ public:
 private:
     bool audio_started = false;  // this engine holds SDL's audio subsystem
 
-    // The whole file, or false when it cannot be opened and read.
-    static bool read_whole_file(const std::string& path, std::vector<u8>& bytes);
+    // The whole file, or false when it cannot be opened and read or is longer than limit bytes.
+    static bool read_whole_file(const std::string& path, std::vector<u8>& bytes, std::size_t limit);
 };
 
 // SDL's stream callback: supplies what the stream asks for, rounded down to whole frames.

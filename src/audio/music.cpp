@@ -7,6 +7,8 @@
 namespace {
 
 constexpr std::size_t header_size = 56;
+// A song's tables hold 16-bit offsets: a longer file holds nothing they can reach.
+constexpr std::size_t largest_music_file = 0x10000;
 constexpr std::size_t start_table = 16;
 constexpr std::size_t loop_table = 36;
 // The ninth stream exists in the files but the game's driver never played it.
@@ -55,7 +57,7 @@ void AudioEngine::play_music(u8 song_code) {
 
     // Read and check outside the lock; a bad file leaves the current song playing.
     std::vector<u8> file;
-    if (!read_whole_file(path, file) || file.size() < header_size || std::memcmp(file.data(), "FMU1", 4) != 0)
+    if (!read_whole_file(path, file, largest_music_file) || file.size() < header_size || std::memcmp(file.data(), "FMU1", 4) != 0)
         return;
 
     const std::lock_guard guard(lock);

@@ -8,6 +8,9 @@ namespace {
 
 constexpr char signature[] = "Creative Voice File";
 constexpr std::size_t minimum_file_size = 32;
+// Far past any clip of the game (a block's length is 24 bits, at most 16 MiB); a longer file, a
+// sparse one among them, is skipped as a missing one is, instead of filling the host's memory.
+constexpr std::size_t largest_voice_clip = 16u << 20;
 constexpr std::size_t first_block_offset = 20;
 constexpr std::size_t block_header_size = 4;  // type and a 24-bit length
 constexpr double clip_gain = 0.9;
@@ -40,7 +43,7 @@ double VoiceClip::render() {
 
 bool AudioEngine::load_voc(const std::string& path, VoiceClip& clip) {
     std::vector<u8> file;
-    if (!read_whole_file(path, file) || file.size() < minimum_file_size ||
+    if (!read_whole_file(path, file, largest_voice_clip) || file.size() < minimum_file_size ||
         std::memcmp(file.data(), signature, sizeof signature - 1) != 0)
         return false;
 

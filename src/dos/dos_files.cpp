@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -133,7 +134,7 @@ std::optional<std::size_t> DosMachine::read_file(u16 handle, std::span<u8> buffe
     std::FILE* stream = file->second.stream.get();
     // An earlier read's end of file must not hide what another handle has written since: a
     // positioning call clears it, and on Windows also the run-time's own notion of the end.
-    std::fseek(stream, 0, SEEK_CUR);
+    host_seek(stream, 0, SEEK_CUR);
     return std::fread(buffer.data(), 1, buffer.size(), stream);
 }
 
@@ -148,7 +149,7 @@ std::optional<std::size_t> DosMachine::write_file(u16 handle, std::span<const u8
     if (data.empty())
         return 0;
     std::FILE* stream = file->second.stream.get();
-    std::fseek(stream, 0, SEEK_CUR);  // C asks for a positioning call between a read and a write
+    host_seek(stream, 0, SEEK_CUR);  // C asks for a positioning call between a read and a write
     const std::size_t written = std::fwrite(data.data(), 1, data.size(), stream);
     std::fflush(stream);
     std::clearerr(stream);  // a refused write to a read-only stream must not poison later reads
@@ -160,9 +161,19 @@ std::optional<u32> DosMachine::seek_file(u16 handle, i32 offset, u8 origin) {
     if (file == open_files.end())
         return std::nullopt;
     std::FILE* stream = file->second.stream.get();
-    const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    std::fseek(stream, offset, whence);  // a refused seek keeps the position, which is reported
-    return static_cast<u32>(std::ftell(stream));
+    // A position is 32 bits to the guest: a seek that would leave 0-FFFFFFFFh is refused like one
+    // before the start, keeping the position, which is reported. The host's then never differs
+    // from the one the guest was told.
+    const std::int64_t current = host_tell(stream);
+    std::int64_t base = origin == 0 ? 0 : current;
+    if (origin != 0 && origin != 1 && host_seek(stream, 0, SEEK_END)) {
+        base = host_tell(stream);
+        host_seek(stream, current, SEEK_SET);
+    }
+    const std::int64_t target = base + offset;
+    if (target >= 0 && target <= std::int64_t{0xFFFFFFFF})
+        host_seek(stream, target, SEEK_SET);
+    return static_cast<u32>(host_tell(stream));
 }
 
 bool DosMachine::find_first(const std::string& pattern, u16 attributes) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -37,17 +38,26 @@ bool DosMachine::load_executable(const std::string& guest_name, u16 load_segment
         std::fprintf(stderr, "[DOS] Failed to open %s\n", host_path.c_str());
         return false;
     }
-    std::vector<u8> file;
-    u8 chunk[65536];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-        file.insert(file.end(), chunk, chunk + got);
-    std::fclose(in);
-    const std::size_t n = file.size();
-
     const auto invalid = [&] {
         std::fprintf(stderr, "[DOS] Invalid MZ executable: %s\n", host_path.c_str());
         return false;
     };
+    // The longest file whose image could fit, behind the longest header: a longer one is refused
+    // before it is read.
+    constexpr std::int64_t longest_executable = Cpu386::memory_size + std::int64_t{0xFFFF} * 16;
+    const bool sized = host_seek(in, 0, SEEK_END);
+    const std::int64_t size = host_tell(in);
+    if (!sized || size < 0 || size > longest_executable || !host_seek(in, 0, SEEK_SET)) {
+        std::fclose(in);
+        return invalid();
+    }
+    std::vector<u8> file;
+    u8 chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0 &&
+                             file.size() <= static_cast<std::size_t>(longest_executable);)
+        file.insert(file.end(), chunk, chunk + got);
+    std::fclose(in);
+    const std::size_t n = file.size();
     if (n < mz_minimum_size || file[0] != 'M' || file[1] != 'Z')
         return invalid();
     const std::size_t header = std::size_t{word_at(file, mz_header_paragraphs)} * 16;

@@ -53,6 +53,22 @@ bool stays_inside(std::string_view name) {
     }
 }
 
+// The text of a name stays inside; links must too. The real location of what the path reaches,
+// or of the folder a new file would be made in, lies in the game folder's real location (which
+// may itself be reached through a link). A link that leads nowhere could create a file wherever
+// it points, so it reaches nothing.
+bool really_inside(const fs::path& folder, const fs::path& path) {
+    std::error_code error;
+    const fs::path root = fs::canonical(folder, error);
+    if (error)
+        return true;  // no game folder: nothing in it opens anyway
+    const bool link = fs::is_symlink(fs::symlink_status(path, error));
+    const fs::path real = link ? fs::canonical(path, error) : fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+}
+
 }  // namespace
 
 std::string DosMachine::resolve_path(const std::string& guest_name) const {
@@ -66,5 +82,6 @@ std::string DosMachine::resolve_path(const std::string& guest_name) const {
     // keeps its own case, for a file about to be created.
     const fs::path folder = host_path(data_folder);
     const fs::path found = find_entry(folder, name);
-    return utf8_text(found.empty() ? folder / host_path(name) : found);
+    const fs::path path = found.empty() ? folder / host_path(name) : found;
+    return really_inside(folder, path) ? utf8_text(path) : std::string{};
 }
