@@ -22,7 +22,7 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 export QUORVEX_PROGRAM="$wine $root/build-windows/quorvex.exe"
 "$root/build/tests/quorvex_tests" \
   --gtest_filter='GuestProgram*:GoldenFrame*:MainLoop*:QuitBox.Snapshot*:NonAsciiPaths*:LauncherStartUp*'
-# A wine session shows its windows on the display it started with: the launcher's runs start
-# their own, on the display their test makes.
+# A wine server shows every window on the display it started with: the launcher's runs start a
+# server of their own, on the display their test makes.
 "$wineserver" -k
 "$root/build/tests/quorvex_tests" --gtest_filter='LauncherShot*'
