@@ -191,21 +191,16 @@ struct Outcome {
     u32 watched;
 };
 
-Outcome run_case(const FastCase& c, bool fast, u32 watch_lo = 0, u32 watch_hi = 0) {
-    RecordingWindow window;
-    auto cpu = std::make_unique<Cpu386>(window);
-    cpu->string_fast_paths = fast;
-    cpu->sreg[Cpu386::CS] = 0x1000;
-    lay_out(*cpu, c);
-    cpu->gpr[Cpu386::EAX] = accumulator;
-    cpu->gpr[Cpu386::ESI] = 0xABCD0000 | c.si;
-    cpu->gpr[Cpu386::EDI] = 0x12340000 | c.di;
-    cpu->gpr[Cpu386::ECX] = c.address32 ? c.count : (0x77770000 | c.count);
-    cpu->sreg[Cpu386::DS] = c.ds;
-    cpu->sreg[Cpu386::ES] = c.es;
-    cpu->set_flag(Cpu386::DF, c.down);
-    cpu->watch_lo = watch_lo;
-    cpu->watch_hi = watch_hi;
+// The case's registers, and its instruction followed by HLT at 1000:0000, ready to step.
+void start(Cpu386& cpu, const FastCase& c) {
+    cpu.sreg[Cpu386::CS] = 0x1000;
+    cpu.gpr[Cpu386::EAX] = accumulator;
+    cpu.gpr[Cpu386::ESI] = 0xABCD0000 | c.si;
+    cpu.gpr[Cpu386::EDI] = 0x12340000 | c.di;
+    cpu.gpr[Cpu386::ECX] = c.address32 ? c.count : (0x77770000 | c.count);
+    cpu.sreg[Cpu386::DS] = c.ds;
+    cpu.sreg[Cpu386::ES] = c.es;
+    cpu.set_flag(Cpu386::DF, c.down);
     std::vector<u8> code = {c.rep};
     if (c.operand32)
         code.push_back(0x66);
@@ -213,7 +208,17 @@ Outcome run_case(const FastCase& c, bool fast, u32 watch_lo = 0, u32 watch_hi = 
         code.push_back(0x67);
     code.push_back(c.opcode);
     code.push_back(0xF4);
-    std::copy(code.begin(), code.end(), cpu->memory.begin() + 0x10000);
+    std::copy(code.begin(), code.end(), cpu.memory.begin() + 0x10000);
+}
+
+Outcome run_case(const FastCase& c, bool fast, u32 watch_lo = 0, u32 watch_hi = 0) {
+    RecordingWindow window;
+    auto cpu = std::make_unique<Cpu386>(window);
+    cpu->string_fast_paths = fast;
+    lay_out(*cpu, c);
+    cpu->watch_lo = watch_lo;
+    cpu->watch_hi = watch_hi;
+    start(*cpu, c);
     testing::internal::CaptureStderr();
     cpu->step();
     testing::internal::GetCapturedStderr();
@@ -320,17 +325,7 @@ WindowOutcome run_in_window(const FastCase& c, const AdapterState& a, bool fast)
     vga->gc[3] = a.rotate;
     vga->gc[5] = a.mode;
     vga->gc[8] = a.bit_mask;
-    cpu->sreg[Cpu386::CS] = 0x1000;
-    cpu->gpr[Cpu386::EAX] = accumulator;
-    cpu->gpr[Cpu386::ESI] = c.si;
-    cpu->gpr[Cpu386::EDI] = c.di;
-    cpu->gpr[Cpu386::ECX] = c.count;
-    cpu->sreg[Cpu386::DS] = c.ds;
-    cpu->sreg[Cpu386::ES] = c.es;
-    cpu->set_flag(Cpu386::DF, c.down);
-    const std::vector<u8> code = c.operand32 ? std::vector<u8>{c.rep, 0x66, c.opcode, 0xF4}
-                                             : std::vector<u8>{c.rep, c.opcode, 0xF4};
-    std::copy(code.begin(), code.end(), cpu->memory.begin() + 0x10000);
+    start(*cpu, c);
     cpu->step();
     WindowOutcome outcome{std::vector<u32>(vga->planes.begin(), vga->planes.end()), vga->latch, vga->vram_writes, {},
                           std::vector<u8>(cpu->memory.begin(), cpu->memory.end())};
