@@ -1,39 +1,63 @@
 #!/usr/bin/env bash
-# Builds the BPS applier's fuzz target (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into
-# build-fuzz/ and runs it for a bounded time, seeded from the real patches of tests/data/bps. A crash,
-# a leak, an input running past the timeout or memory past the limit ends it non-zero, with the
-# report and the input that caused it (build-fuzz/artifacts/).
-# Usage: scripts/fuzz.sh [seconds]   (default 20)
+# The fuzz targets (fuzz/NAME_fuzz.cpp), built by clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/.
+#   scripts/fuzz.sh replay
+#       runs every input of every stored corpus (fuzz/corpus/NAME/) once: what the test run does.
+#   scripts/fuzz.sh run SECONDS [--merge] [NAME...]
+#       fuzzes each target (all by default) for SECONDS, starting from its stored corpus. New
+#       inputs gather in build-fuzz/corpus/NAME; --merge then adds to fuzz/corpus/NAME those that
+#       reach code the stored ones do not. A crash, a leak, an input running 10 s or 2 GiB of
+#       memory ends the run non-zero, with the input in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-20}"
 out=build-fuzz
+targets=(bps loader machine blocks paths audio)
+# The longest input each target is given: room for a program, a patch or a song, and no more.
+declare -A max_len=([bps]=8192 [loader]=8192 [machine]=4096 [blocks]=4096 [paths]=512 [audio]=16384)
 
-bash scripts/setup.sh  # clang-14 and libFuzzer's runtime among the rest
+bash scripts/build.sh "$out" -DQUORVEX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-mkdir -p "$out/corpus" "$out/artifacts"
-clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc \
-  fuzz/bps_fuzz.cpp src/launcher/bps.cpp src/launcher/crc32.cpp -o "$out/bps_fuzz"
-
-# Each fixture pair in the target's input form: the source length (u16, little-endian), the source,
-# the patch.
-for patch in tests/data/bps/*.bps; do
-  source="${patch%.bps}.source"
-  size=$(stat -c %s "$source")
-  {
-    printf "\\x$(printf %02x $((size & 0xFF)))\\x$(printf %02x $((size >> 8)))"
-    cat "$source" "$patch"
-  } > "$out/corpus/seed-$(basename "${patch%.bps}")"
-done
-
-# The slowest honest input builds a megabyte, in well under a second.
-log="$out/fuzz.log"
-if "$out/bps_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-    -artifact_prefix="$out/artifacts/" "$out/corpus" > "$log" 2>&1; then
-  echo "[fuzz] $(grep -E '^Done [0-9]+ runs' "$log" || tail -n 1 "$log")"
-else
-  status=$?
-  tail -n 60 "$log"
-  echo "[fuzz] failed (status $status); full log in $log"
-  exit "$status"
+mode="${1:-}"
+case "$mode" in
+replay)
+  (cd "$out" && ctest --output-on-failure -j2)
+  exit 0
+  ;;
+run)
+  seconds="${2:?usage: scripts/fuzz.sh run SECONDS [--merge] [NAME...]}"
+  shift 2
+  ;;
+*)
+  echo "usage: scripts/fuzz.sh replay | run SECONDS [--merge] [NAME...]" >&2
+  exit 2
+  ;;
+esac
+merge=0
+if [[ "${1:-}" == --merge ]]; then
+  merge=1
+  shift
 fi
+(($# > 0)) && targets=("$@")
+
+for name in "${targets[@]}"; do
+  fuzzer="$out/fuzz/${name}_fuzz"
+  [[ -x "$fuzzer" ]] || { echo "[fuzz] no target named $name" >&2; exit 2; }
+  mkdir -p "$out/corpus/$name" "$out/artifacts"
+  log="$out/fuzz-$name.log"
+  # Stdout carries the guest's own DOS output; the reports go to stderr.
+  if "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$name]}" \
+      -close_fd_mask=1 -artifact_prefix="$out/artifacts/$name-" "$out/corpus/$name" "fuzz/corpus/$name" \
+      > "$log" 2>&1; then
+    echo "[fuzz] $name: $(grep -a -E '^Done [0-9]+ runs' "$log" || tail -n 1 "$log")"
+  else
+    status=$?
+    tail -n 60 "$log"
+    echo "[fuzz] $name failed (status $status); full log in $log"
+    exit "$status"
+  fi
+  if ((merge)); then
+    "$fuzzer" -merge=1 -use_counters=0 -max_len="${max_len[$name]}" -close_fd_mask=1 "fuzz/corpus/$name" "$out/corpus/$name" \
+      > "$out/merge-$name.log" 2>&1
+    echo "[fuzz] $name: $(grep -a -E 'MERGE-OUTER: [0-9]+ new files' "$out/merge-$name.log" || tail -n 1 "$out/merge-$name.log")"
+  fi
+done

@@ -123,6 +123,10 @@ public:
     // Repeated string instructions run whole runs of plain RAM at once; off, every element goes
     // through the bus one by one, the reference the fast paths are tested against.
     bool string_fast_paths = true;
+    // The most elements one repeated string or port instruction carries out; a larger count is
+    // cut to it. Real programs never reach it; the fuzz harnesses lower it so that a 32-bit count
+    // cannot keep one instruction running for minutes.
+    u32 rep_count_limit = 0xFFFFFFFFu;
 
     // The machine's accessors; they first bring the bus routing up to date with the watch range.
     u8 read8(u32 linear);

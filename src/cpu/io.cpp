@@ -2,6 +2,8 @@
 // answers all ones and a write goes nowhere. There is no 32-bit port access: a dword IN reads a
 // word and zero-extends it, a dword OUT sends AX.
 
+#include <algorithm>
+
 #include "cpu/operands.h"
 
 u16 Cpu386::port_in(u16 port, int size) {
@@ -32,7 +34,7 @@ void Cpu386::in_acc(u16 port, int size) {
 
 // With a repeat prefix the count is CX (ECX under 67h) and ends at zero; without one, one element
 // moves and CX is not touched.
-u32 Cpu386::string_count() const { return addrsize32 ? gpr[ECX] : r16(ECX); }
+u32 Cpu386::string_count() const { return std::min(addrsize32 ? gpr[ECX] : u32{r16(ECX)}, rep_count_limit); }
 
 void Cpu386::set_string_count(u32 count) {
     if (addrsize32)
