@@ -11,6 +11,22 @@ namespace {
 
 constexpr std::string_view victim_contents = "outside the game folder: never to be touched";
 
+// A song with one voice of two notes, and a voice clip of four samples at 11 kHz, for the game's
+// sound services to load.
+std::string song() {
+    std::string bytes = "FMU1\x78";
+    bytes.resize(56, '\0');
+    bytes[16] = bytes[36] = 56;  // voice 0 starts and loops at 56
+    return bytes + "\x3C\x18\x40\x18\xFF";
+}
+
+std::string voice_clip() {
+    using namespace std::string_literals;
+    return "Creative Voice File\x1A\x1A\x00\x0A\x01\x29\x11"s  // the first block at 26
+           "\x01\x06\x00\x00\xA6\x00\x80\x90\x70\x80"s        // sound data: 11 kHz, 4 samples
+           "\x00"s;                                                // terminator
+}
+
 void write_file(const fs::path& path, std::string_view contents) {
     std::ofstream(path, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
 }
@@ -37,6 +53,8 @@ void ScratchFolder::reset(const Files& files) {
     fs::create_directories(game_ / "SUB");
     write_file(game_ / "DATA.DAT", "0123456789");
     write_file(game_ / "SUB" / "INNER.DAT", "inner");
+    write_file(game_ / "FM01.FMU", song());
+    write_file(game_ / "B_01.VOC", voice_clip());
     fs::create_symlink("DATA.DAT", game_ / "INLINK.DAT");
     fs::create_directory_symlink("SUB", game_ / "SUBLINK");
     fs::create_symlink("../outside/VICTIM.DAT", game_ / "OUTFILE.DAT");

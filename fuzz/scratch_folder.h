@@ -1,11 +1,11 @@
 #pragma once
 
 // A game folder for one fuzz process, with a folder beside it that nothing done through the game
-// folder may reach. Besides regular files and a subfolder, the game folder holds links: some stay
-// inside, some lead out (to a file, to the outside folder, to nowhere, by relative and by
-// absolute path).
+// folder may reach. Besides regular files (a song and a voice clip among them) and a subfolder,
+// the game folder holds links: some stay inside, some lead out (to a file, to the outside folder,
+// to nowhere, by relative and by absolute path).
 //
-//   game/DATA.DAT  SUB/INNER.DAT  INLINK.DAT -> DATA.DAT  SUBLINK -> SUB
+//   game/DATA.DAT  SUB/INNER.DAT  FM01.FMU  B_01.VOC  INLINK.DAT -> DATA.DAT  SUBLINK -> SUB
 //        OUTFILE.DAT -> ../outside/VICTIM.DAT  OUTDIR -> ../outside
 //        GONE.DAT -> ../outside/GONE.DAT  ABSOUT.DAT -> /.../outside/VICTIM.DAT
 //   outside/VICTIM.DAT

@@ -15,33 +15,38 @@ targets=(bps loader machine blocks paths audio)
 # The longest input each target is given: room for a program, a patch or a song, and no more.
 declare -A max_len=([bps]=8192 [loader]=8192 [machine]=4096 [blocks]=4096 [paths]=512 [audio]=16384)
 
-bash scripts/build.sh "$out" -DQUORVEX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-mode="${1:-}"
-case "$mode" in
-replay)
-  (cd "$out" && ctest --output-on-failure -j2)
-  exit 0
-  ;;
-run)
-  seconds="${2:?usage: scripts/fuzz.sh run SECONDS [--merge] [NAME...]}"
-  shift 2
-  ;;
-*)
+usage() {
   echo "usage: scripts/fuzz.sh replay | run SECONDS [--merge] [NAME...]" >&2
   exit 2
-  ;;
-esac
+}
+mode="${1:-}"
 merge=0
-if [[ "${1:-}" == --merge ]]; then
-  merge=1
-  shift
+case "$mode" in
+replay) ;;
+run)
+  [[ "${2:-}" =~ ^[0-9]+$ ]] || usage
+  seconds="$2"
+  shift 2
+  if [[ "${1:-}" == --merge ]]; then
+    merge=1
+    shift
+  fi
+  (($# > 0)) && targets=("$@")
+  for name in "${targets[@]}"; do
+    [[ -v "max_len[$name]" ]] || { echo "[fuzz] no target named $name" >&2; exit 2; }
+  done
+  ;;
+*) usage ;;
+esac
+
+bash scripts/build.sh "$out" -DQUORVEX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [[ "$mode" == replay ]]; then
+  (cd "$out" && ctest --output-on-failure -j2)
+  exit 0
 fi
-(($# > 0)) && targets=("$@")
 
 for name in "${targets[@]}"; do
   fuzzer="$out/fuzz/${name}_fuzz"
-  [[ -x "$fuzzer" ]] || { echo "[fuzz] no target named $name" >&2; exit 2; }
   mkdir -p "$out/corpus/$name" "$out/artifacts"
   log="$out/fuzz-$name.log"
   # Stdout carries the guest's own DOS output; the reports go to stderr.
