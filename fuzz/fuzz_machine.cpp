@@ -24,6 +24,7 @@ u64 run_batches(FuzzMachine& m, u64 budget, u32 batch) {
 
 namespace {
 
+// By the high nibble of a batch's control byte; the other values put nothing before the batch.
 enum HostEvent : u8 { timer_tick = 8, key, mouse, frame_start, retrace, sound };
 
 void host_event(FuzzMachine& m, Tape& tape, u8 event) {
@@ -57,7 +58,7 @@ void host_event(FuzzMachine& m, Tape& tape, u8 event) {
         m.audio.mix(samples, 512);
         break;
     }
-    default:  // most batches follow one another with nothing in between
+    default:
         break;
     }
 }
