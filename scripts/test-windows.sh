@@ -10,23 +10,23 @@ bash "$root/scripts/build-windows.sh" "$root/build-windows"
 
 # Wine reads names and arguments in the locale's character set. The tests' wine prefix is their own,
 # beside the build, so they neither need nor touch the user's ~/.wine; one that a killed run left
-# half made (no stamp) is made again. Making it prints much, which must not show up in what the
-# tests read, and skips the .NET and HTML runtimes, which nothing here uses.
+# half made (no stamp) is made again.
 export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$root/build-windows/wine-prefix"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+"$wineserver" -k 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/.made" ]; then
-  "$wineserver" -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  WINEDLLOVERRIDES='mscoree,mshtml=' "$wine" wineboot --init >/dev/null 2>&1
-  "$wineserver" -w
-  touch "$WINEPREFIX/.made"
 fi
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
-# One wine server for the headless runs, instead of one started (for seconds) per program.
-"$wineserver" -k 2>/dev/null || true
+# One wine server for the headless runs, instead of one started (for seconds) per program. Its
+# services start here, with their output away from the tests' pipes (a test's runner waits for
+# every holder of its pipe to end); making the prefix prints much, and skips the .NET and HTML
+# runtimes, which nothing here uses.
 "$wineserver" -p
+WINEDLLOVERRIDES='mscoree,mshtml=' "$wine" wineboot --init >/dev/null 2>&1
+touch "$WINEPREFIX/.made"
 (cd "$root/build-windows" && ctest --output-on-failure)
 export QUORVEX_PROGRAM="$wine $root/build-windows/quorvex.exe"
 "$root/build/tests/quorvex_tests" \
