@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
         put_le32(patch, patch.size() - 4, crc32(std::string_view(patch).substr(0, patch.size() - 4)));
     }
     std::string output;
-    if (!apply_bps(source, patch, output, max_target_bytes) && !output.empty())
+    if (apply_bps(source, patch, output, max_target_bytes) != BpsResult::applied && !output.empty())
         __builtin_trap();  // a refused patch must leave nothing behind
     return 0;
 }

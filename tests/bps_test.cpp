@@ -180,7 +180,7 @@ TEST(BpsApply, HandBuiltPatches) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         std::string output = "left from before";
-        EXPECT_EQ(apply_bps(c.source, c.patch, output), c.target.has_value());
+        EXPECT_EQ(apply_bps(c.source, c.patch, output) == BpsResult::applied, c.target.has_value());
         EXPECT_EQ(output, c.target.value_or(""));
     }
 }
@@ -196,13 +196,14 @@ TEST(BpsApply, TargetLimit) {
     } cases[] = {{target.size(), true}, {target.size() - 1, false}, {0, false}};
     for (const auto& c : cases) {
         std::string output;
-        EXPECT_EQ(apply_bps(source, patch, output, c.limit), c.applies) << "limit " << c.limit;
+        EXPECT_EQ(apply_bps(source, patch, output, c.limit) == BpsResult::applied, c.applies) << "limit " << c.limit;
         EXPECT_EQ(output.size(), c.applies ? target.size() : 0);
     }
 }
 
 // Patches from an independent encoder: each turns its source into its target and nothing else into
-// anything, and no single flipped bit of a patch gets past its checksum.
+// anything, and no single flipped bit of a patch gets past its checksum. A patch that is damaged
+// (a flipped bit, cut short, empty) says so whatever the source; only an intact patch blames it.
 TEST(BpsRealPatches, ApplyOnlyToTheirSource) {
     const std::filesystem::path folder = std::filesystem::path(QUORVEX_TEST_DATA) / "bps";
     for (const char* name : {"edited", "moved", "repeated"}) {
@@ -211,14 +212,16 @@ TEST(BpsRealPatches, ApplyOnlyToTheirSource) {
         const std::string target = file_bytes(folder / (std::string(name) + ".target"));
         const std::string patch = file_bytes(folder / (std::string(name) + ".bps"));
         std::string output;
-        EXPECT_TRUE(apply_bps(source, patch, output));
+        EXPECT_EQ(apply_bps(source, patch, output), BpsResult::applied);
         EXPECT_EQ(output, target);
-        EXPECT_FALSE(apply_bps(target, patch, output));
+        EXPECT_EQ(apply_bps(target, patch, output), BpsResult::other_source);
         EXPECT_EQ(output, "");
-        EXPECT_FALSE(apply_bps(flipped(source, source.size() / 2), patch, output));
+        EXPECT_EQ(apply_bps(flipped(source, source.size() / 2), patch, output), BpsResult::other_source);
         EXPECT_EQ(output, "");
         for (std::size_t at = 0; at < patch.size(); ++at)
-            EXPECT_FALSE(apply_bps(source, flipped(patch, at), output)) << "bit 0 of byte " << at;
+            EXPECT_EQ(apply_bps(target, flipped(patch, at), output), BpsResult::damaged) << "bit 0 of byte " << at;
+        for (const std::size_t kept : {std::size_t{0}, std::size_t{3}, patch.size() / 2, patch.size() - 1})
+            EXPECT_EQ(apply_bps(source, patch.substr(0, kept), output), BpsResult::damaged) << kept << " bytes kept";
     }
 }
 

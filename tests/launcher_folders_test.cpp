@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "launcher/crc32.h"
 #include "launcher/folders.h"
 #include "launcher/settings_file.h"
 #include "host_path.h"
@@ -69,6 +75,20 @@ TEST(LauncherFolders, FingerprintListsEveryReadableEntryInByteOrder) {
     put(patches / "QRX.EXE.bps", "");
     fs::create_directory(patches / "A folder");
     EXPECT_EQ(fingerprint_of(folder), "Quorvex II English patch\nQRX.EXE.bps 0\nreadme.txt 3421780262\n");
+}
+
+// A BPS file ends with the CRC-32 of everything before it, and any bytes followed by their own CRC-32
+// have one and the same CRC-32: a patch's number is the CRC of the bytes before that checksum, so
+// patch sets that differ only in what the patches do differ.
+TEST(LauncherFolders, FingerprintSeesWhatThePatchesHold) {
+    const TempFolder one, two;
+    put(one / "QRX.EXE.bps", BpsWriter::whole_target("the release", "in English"));
+    put(two / "QRX.EXE.bps", BpsWriter::whole_target("the release", "in Englisch"));
+    const std::string patch = file_bytes(one / "QRX.EXE.bps");
+    EXPECT_EQ(fingerprint_of(one.path().string() + "/"),
+              "Quorvex II English patch\nQRX.EXE.bps " +
+                  std::to_string(crc32(std::string_view(patch).substr(0, patch.size() - 4))) + "\n");
+    EXPECT_NE(fingerprint_of(one.path().string() + "/"), fingerprint_of(two.path().string() + "/"));
 }
 
 TEST(LauncherFolders, ListingAndTheThreeFilesOfTheGame) {
@@ -169,6 +189,36 @@ TEST(SettingsFile, ReadingRules) {
         load_settings(s);
         EXPECT_EQ(s.scale, c.scale) << c.file.value_or("(no file)");
         EXPECT_EQ(s.fullscreen, c.fullscreen) << c.file.value_or("(no file)");
+    }
+}
+
+// launcher.cfg is read as the game folder's files are: only a regular file, and not one far longer
+// than two lines. Each of these would hold the launcher (a FIFO, a device) or fill its memory.
+TEST(SettingsFile, OnlyARegularFileOfPlausibleSizeIsRead) {
+    const TempFolder home;
+    const ScopedVariable variable("QUORVEX_HOME", home.path().string());
+    const fs::path settings = home / "launcher.cfg";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"300 MB, sparse", [&] {
+             put(settings, "scale 1\n");
+             fs::resize_file(settings, std::uintmax_t{300} << 20);
+         }},
+#ifndef _WIN32
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", settings); }},
+        {"a folder", [&] { fs::create_directory(settings); }},
+#endif
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(settings);
+        c.make();
+        LaunchSettings s{"", 3, false};
+        load_settings(s);
+        EXPECT_EQ(s.scale, 3) << c.what;
     }
 }
 

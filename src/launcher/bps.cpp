@@ -83,21 +83,23 @@ bool copy_from_output(std::string& output, i64& from, u64 length) {
     return true;
 }
 
-bool build_target(std::string_view source, std::string_view patch, std::string& output, u64 max_target_bytes) {
+// Everything after the source checks is the patch's own fault: its checksum held, so it was made
+// that way.
+BpsResult build_target(std::string_view source, std::string_view patch, std::string& output, u64 max_target_bytes) {
     if (patch.size() < magic_bytes + checksum_bytes || patch.substr(0, magic_bytes) != "BPS1")
-        return false;
+        return BpsResult::damaged;
     const std::size_t actions_end = patch.size() - checksum_bytes;
     if (crc32(patch.substr(0, patch.size() - 4)) != le32_at(patch, patch.size() - 4))
-        return false;
+        return BpsResult::damaged;
     if (crc32(source) != le32_at(patch, actions_end))
-        return false;
+        return BpsResult::other_source;
 
     PatchReader reader{patch, magic_bytes};
     const u64 source_size = reader.number();
     const u64 target_size = reader.number();
     const u64 metadata_size = reader.number();
     if (source_size != source.size())
-        return false;
+        return BpsResult::other_source;
     const u64 target_limit = std::min(target_size, max_target_bytes);
     // Usually about the source plus the literals; runs copied from the output may make far more, and
     // then the string grows as it goes.
@@ -111,44 +113,45 @@ bool build_target(std::string_view source, std::string_view patch, std::string& 
         const u64 length = (code >> 2) + 1;
         // Past the target size (or the largest allowed) the patch cannot succeed: stop before growing.
         if (!fits(output.size(), length, target_limit))
-            return false;
+            return BpsResult::damaged;
         switch (static_cast<Action>(code & 3)) {
         case Action::source_read:
             if (!fits(output.size(), length, source.size()))
-                return false;
+                return BpsResult::damaged;
             output.append(source.substr(output.size(), length));
             break;
         case Action::target_read:
             if (!fits(reader.at, length, actions_end))
-                return false;
+                return BpsResult::damaged;
             output.append(patch.substr(reader.at, length));
             reader.at += length;
             break;
         case Action::source_copy:
             if (!move_by(source_at, reader.number()) || !fits(static_cast<u64>(source_at), length, source.size()))
-                return false;
+                return BpsResult::damaged;
             output.append(source.substr(static_cast<u64>(source_at), length));
             source_at += static_cast<i64>(length);
             break;
         case Action::target_copy:
             if (!move_by(target_at, reader.number()) || !copy_from_output(output, target_at, length))
-                return false;
+                return BpsResult::damaged;
             break;
         }
     }
-    return output.size() == target_size && crc32(output) == le32_at(patch, patch.size() - 8);
+    return output.size() == target_size && crc32(output) == le32_at(patch, patch.size() - 8) ? BpsResult::applied
+                                                                                           : BpsResult::damaged;
 }
 
 }  // namespace
 
-bool apply_bps(std::string_view source, std::string_view patch, std::string& output) {
+BpsResult apply_bps(std::string_view source, std::string_view patch, std::string& output) {
     return apply_bps(source, patch, output, max_bps_target_bytes);
 }
 
-bool apply_bps(std::string_view source, std::string_view patch, std::string& output, u64 max_target_bytes) {
+BpsResult apply_bps(std::string_view source, std::string_view patch, std::string& output, u64 max_target_bytes) {
     output.clear();
-    if (build_target(source, patch, output, max_target_bytes))
-        return true;
-    output = std::string();  // empty, and the room a failed patch took goes back
-    return false;
+    const BpsResult result = build_target(source, patch, output, max_target_bytes);
+    if (result != BpsResult::applied)
+        output = std::string();  // empty, and the room a failed patch took goes back
+    return result;
 }

@@ -14,9 +14,15 @@
 // output until memory runs out. A longer target fails.
 inline constexpr u64 max_bps_target_bytes = u64{256} << 20;
 
-// The target into output and true, or false with output empty on any failure: a malformed patch,
-// a source other than the one the patch was made for, or a result that fails its checksum. Source
-// and patch must not point into output, which is emptied first.
-bool apply_bps(std::string_view source, std::string_view patch, std::string& output);
+enum class BpsResult {
+    applied,
+    damaged,       // the patch fails its own checksum, or is malformed
+    other_source,  // the source is not the file the patch was made for
+};
+
+// The target into output, or with output empty on any failure. A patch is checked whole before
+// the source is, so a damaged patch never blames the source. Source and patch must not point
+// into output, which is emptied first.
+BpsResult apply_bps(std::string_view source, std::string_view patch, std::string& output);
 // The same with a target of at most max_target_bytes: the fuzzer keeps hostile patches cheap with it.
-bool apply_bps(std::string_view source, std::string_view patch, std::string& output, u64 max_target_bytes);
+BpsResult apply_bps(std::string_view source, std::string_view patch, std::string& output, u64 max_target_bytes);

@@ -4,6 +4,7 @@
 #include <SDL3/SDL_stdinc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,12 @@ std::string home_folder() {
 
 std::string game_folder() { return in_home("game/"); }
 
+bool is_game_folder(const std::string& folder) {
+    const std::string game = game_folder();
+    std::error_code error;
+    return !game.empty() && !folder.empty() && fs::equivalent(host_path(folder), host_path(game), error) && !error;
+}
+
 std::string settings_path() { return in_home("launcher.cfg"); }
 
 std::string patches_folder() {
@@ -68,6 +75,11 @@ std::string patches_folder() {
     return base + "patches/";
 }
 
+bool is_patch_name(const std::string& name) {
+    constexpr std::size_t suffix = 4;
+    return name.size() > suffix && lower_case(name.substr(name.size() - suffix)) == ".bps";
+}
+
 std::string fingerprint_of(const std::string& patches) {
     std::vector<std::string> names;
     std::error_code error;
@@ -77,8 +89,13 @@ std::string fingerprint_of(const std::string& patches) {
     std::string text = fingerprint_header;
     for (const std::string& name : names) {
         std::string bytes;
-        if (read_file(patches + name, bytes))
-            text += name + " " + std::to_string(crc32(bytes)) + "\n";
+        if (!read_file(patches + name, bytes))
+            continue;
+        constexpr std::size_t own_checksum = 4;
+        const std::string_view held = is_patch_name(name) && bytes.size() >= own_checksum
+                                          ? std::string_view(bytes).substr(0, bytes.size() - own_checksum)
+                                          : std::string_view(bytes);
+        text += name + " " + std::to_string(crc32(held)) + "\n";
     }
     return text;
 }
@@ -105,8 +122,13 @@ bool needs_update() {
 }
 
 std::map<std::string, std::string> list_folder_files(const std::string& folder) {
+    std::error_code ignored;
+    return list_folder_files(folder, ignored);
+}
+
+std::map<std::string, std::string> list_folder_files(const std::string& folder, std::error_code& error) {
     std::map<std::string, std::string> files;
-    std::error_code error;
+    error.clear();
     for (fs::directory_iterator it(host_path(folder), error), end; !error && it != end; it.increment(error)) {
         std::error_code kind_error;
         if (!it->is_regular_file(kind_error))
@@ -114,6 +136,8 @@ std::map<std::string, std::string> list_folder_files(const std::string& folder) 
         const std::string name = utf8_text(it->path().filename());
         files[lower_case(name)] = folder + name;
     }
+    if (error)
+        files.clear();
     return files;
 }
 
@@ -127,24 +151,35 @@ bool path_exists(const std::string& path) {
     return fs::exists(fs::symlink_status(host_path(path), error));
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
+bool read_file(const std::string& path, std::string& bytes) { return !read_whole_file(path, bytes); }
+
+std::error_code read_whole_file(const std::string& path, std::string& bytes, std::uintmax_t limit) {
+    errno = 0;
     const File file(open_host_file(path, "rb"), std::fclose);
-    if (!file)
-        return false;
-    std::string content;
-    // Room for the whole file at once, since growing the string would briefly hold two copies;
-    // a size past any game file is not trusted that far.
+    if (!file)  // no errno: something other than a regular file is there
+        return std::error_code(errno ? errno : EINVAL, std::generic_category());
+    // The size of what was opened, before anything is read: a file past the limit is not read at
+    // all, and a plausible one gets room for the whole at once (growing would briefly hold two
+    // copies). A size past any game file is not trusted that far.
+    const bool sized = host_seek(file.get(), 0, SEEK_END);
+    const std::int64_t size = host_tell(file.get());
+    if (!sized || size < 0 || !host_seek(file.get(), 0, SEEK_SET))
+        return std::error_code(errno ? errno : EIO, std::generic_category());
+    if (static_cast<std::uintmax_t>(size) > limit)
+        return std::make_error_code(std::errc::file_too_large);
     constexpr std::uintmax_t reserve_limit = std::uintmax_t{256} << 20;
-    std::error_code error;
-    if (const auto size = fs::file_size(host_path(path), error); !error)
-        content.reserve(static_cast<std::size_t>(std::min(size, reserve_limit)));
+    std::string content;
+    content.reserve(static_cast<std::size_t>(std::min(static_cast<std::uintmax_t>(size), reserve_limit)));
     char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+        if (n > limit - content.size())
+            return std::make_error_code(std::errc::file_too_large);
         content.append(chunk, n);
+    }
     if (std::ferror(file.get()))
-        return false;
+        return std::error_code(errno ? errno : EIO, std::generic_category());
     bytes = std::move(content);
-    return true;
+    return {};
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {

@@ -1,5 +1,6 @@
 #include "launcher/installer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "host_path.h"
 #include "launcher/bps.h"
 #include "launcher/folders.h"
+#include "launcher/home_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +19,12 @@ constexpr const char* no_game_message =
 constexpr const char* no_patches_message = "The English patch files are missing (patches/ next to the program).";
 constexpr const char* no_home_message =
     "There is no folder to install into: QUORVEX_HOME is empty or can't be created.";
-constexpr const char* patch_suffix = ".bps";
-constexpr std::size_t patch_suffix_size = 4;
+constexpr const char* busy_message =
+    "The game folder is in use: Quorvex II is running from it, or another install is under way. Close it, then "
+    "install again.";
+constexpr const char* journal_name = "install.journal";
+constexpr const char* set_aside_name = "game.old";
+constexpr int set_aside_tries = 1000;
 
 struct PatchedFile {
     std::string name;  // as spelt in the player's folder
@@ -26,14 +32,18 @@ struct PatchedFile {
 };
 
 struct HomeFolders {
-    std::string game, staging, set_aside;  // without a trailing separator, for renames
+    std::string home, game, staging, journal;  // folders without a trailing separator, for renames
 
     explicit HomeFolders(const std::string& home)
-        : game(home + "game"), staging(home + "game.new"), set_aside(home + "game.old") {}
+        : home(home), game(home + "game"), staging(home + "game.new"), journal(home + journal_name) {}
 };
 
 bool is_save(const std::string& key) {
     return key.size() > 4 && (key.ends_with(".qrx") || key == "data.atr");
+}
+
+std::string with_reason(const std::string& what, const std::error_code& error) {
+    return what + ": " + error.message();
 }
 
 // Carries out a disk step unless the fault seam fails it first.
@@ -60,6 +70,14 @@ public:
         return !injected(step, path) && write_file(path, bytes);
     }
 
+    std::error_code make_folder(DiskStep step, const std::string& path) const {
+        if (auto error = injected(step, path))
+            return error;
+        std::error_code error;
+        fs::create_directories(host_path(path), error);
+        return error;
+    }
+
     std::error_code rename(DiskStep step, const std::string& from, const std::string& to) const {
         if (auto error = injected(step, to))
             return error;
@@ -79,11 +97,11 @@ private:
     const DiskFault& fault;
 };
 
-// The chosen folder itself, or the first folder directly inside it, that holds the game.
-std::string find_game(const std::string& chosen) {
+// The chosen folder itself, or the first folder directly inside it, that holds the game. When
+// there is none, error says why the chosen folder could not be read, if it could not.
+std::string find_game(const std::string& chosen, std::error_code& error) {
     if (holds_game(chosen))
         return chosen;
-    std::error_code error;
     for (fs::directory_iterator it(host_path(chosen), error), end; !error && it != end; it.increment(error)) {
         std::error_code kind_error;
         if (!it->is_directory(kind_error))
@@ -102,85 +120,200 @@ std::string patch_game(const std::map<std::string, std::string>& files, const st
     std::error_code error;
     for (fs::directory_iterator it(host_path(patches), error), end; !error && it != end; it.increment(error)) {
         const std::string name = utf8_text(it->path().filename());
-        if (name.size() <= patch_suffix_size || lower_case(name.substr(name.size() - patch_suffix_size)) != patch_suffix)
+        if (!is_patch_name(name))
             continue;
-        const std::string target = name.substr(0, name.size() - patch_suffix_size);
-        const std::string key = lower_case(target);
-        const auto found = files.find(key);
+        const std::string target = name.substr(0, name.size() - 4);
+        const auto found = files.find(lower_case(target));
         if (found == files.end())
             return "Missing game file " + target + ".";
-        std::string original, patch, result;
-        if (!read_file(found->second, original) || !read_file(patches + name, patch))
-            return "Couldn't read " + key + ".";
         const std::string on_disk = found->second.substr(source.size());
-        if (!apply_bps(original, patch, result))
+        std::string original, patch, result;
+        if (const auto read_error = read_whole_file(found->second, original))
+            return with_reason("Couldn't read " + on_disk, read_error);
+        if (const auto read_error = read_whole_file(patches + name, patch))
+            return with_reason("Couldn't read the patch file " + name, read_error);
+        switch (apply_bps(original, patch, result)) {
+        case BpsResult::applied:
+            break;
+        case BpsResult::damaged:
+            return "The English patch file " + name + " is damaged. Get the patch files again.";
+        case BpsResult::other_source:
             return on_disk + " isn't the original Taiwanese DOS release (a different version, or already patched).";
+        }
         patched.push_back({on_disk, std::move(result)});
     }
     return patched.empty() ? no_patches_message : "";
+}
+
+// The real location of path (links resolved) is folder or lies inside it.
+bool lies_within(const std::string& path, const std::string& folder) {
+    std::error_code path_error, folder_error;
+    const fs::path inner = fs::weakly_canonical(host_path(path), path_error);
+    const fs::path outer = fs::weakly_canonical(host_path(folder), folder_error);
+    if (path_error || folder_error)
+        return false;
+    const fs::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// The saves of the current game folder, keyed as listed. A game folder that exists but cannot be
+// listed stops the install: carrying nothing over would lose the saves with the old folder.
+std::string list_saves(const Disk& disk, const HomeFolders& home, std::map<std::string, std::string>& saves) {
+    std::error_code error;
+    if (!fs::is_directory(host_path(home.game), error)) {
+        if (error && error != std::errc::no_such_file_or_directory)
+            return with_reason("Couldn't read the game folder " + home.game + " to keep its saves", error);
+        return {};
+    }
+    error = disk.injected(DiskStep::list_saves, home.game);
+    const auto files = error ? std::map<std::string, std::string>{} : list_folder_files(home.game + "/", error);
+    if (error)
+        return with_reason("Couldn't read the game folder " + home.game + " to keep its saves", error);
+    for (const auto& [key, path] : files)
+        if (is_save(key))
+            saves.emplace(key, path);
+    return {};
 }
 
 // "game.new": the player's files, the patched ones over them, the saves of the current game
 // folder over those, and the marker last, so a complete folder is all that can be swapped in.
 std::string build_staging(const Disk& disk, const HomeFolders& home, const std::map<std::string, std::string>& files,
                           const std::string& source, const std::vector<PatchedFile>& patched,
-                          const std::string& fingerprint) {
+                          const std::map<std::string, std::string>& saves, const std::string& fingerprint) {
     disk.remove(DiskStep::clear_staging, home.staging);
-    std::error_code ignored;
-    fs::create_directories(host_path(home.staging), ignored);
+    if (const auto error = disk.make_folder(DiskStep::make_staging, home.staging))
+        return with_reason("Couldn't write to the folder " + home.home, error);
     const std::string staging = home.staging + "/";
     for (const auto& [key, path] : files) {
         const std::string name = path.substr(source.size());
         if (const auto error = disk.copy(DiskStep::copy_file, path, staging + name))
-            return "Couldn't copy " + name + ": " + error.message();
+            return with_reason("Couldn't copy " + name, error);
     }
     for (const PatchedFile& file : patched)
         if (!disk.write(DiskStep::write_patched, staging + file.name, file.bytes))
             return "Couldn't write " + file.name + ".";
     // A save that cannot be carried over stops the install: the old folder, with it, stays.
     const std::string game = home.game + "/";
-    for (const auto& [key, path] : list_folder_files(game)) {
-        if (!is_save(key))
-            continue;
+    for (const auto& [key, path] : saves) {
         const std::string name = path.substr(game.size());
         // The save replaces the player's file of that name even where the two differ in case.
-        if (const auto same = files.find(key); same != files.end() && same->second.substr(source.size()) != name)
+        if (const auto same = files.find(key); same != files.end() && same->second.substr(source.size()) != name) {
+            std::error_code ignored;
             fs::remove(host_path(staging + same->second.substr(source.size())), ignored);
+        }
         if (const auto error = disk.copy(DiskStep::keep_save, path, staging + name))
-            return "Couldn't keep the save " + name + ": " + error.message();
+            return with_reason("Couldn't keep the save " + name, error);
     }
     if (!disk.write(DiskStep::write_marker, staging + "install.ok", fingerprint))
         return "Couldn't write install.ok.";
     return {};
 }
 
-// The old folder goes aside before the new one moves in and is removed only after; a failed move
-// puts it back. Windows cannot rename a folder over another, so this order serves both systems.
+// The bytes the new folder takes: the player's files as patched, and the saves.
+std::uintmax_t bytes_needed(const std::map<std::string, std::string>& files, const std::vector<PatchedFile>& patched,
+                            const std::map<std::string, std::string>& saves) {
+    std::map<std::string, std::uintmax_t> sizes;
+    for (const auto* listing : {&files, &saves})
+        for (const auto& [key, path] : *listing) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(host_path(path), error);
+            sizes[key] = error ? 0 : size;
+        }
+    for (const PatchedFile& file : patched)
+        if (!saves.contains(lower_case(file.name)))
+            sizes[lower_case(file.name)] = file.bytes.size();
+    std::uintmax_t total = 0;
+    for (const auto& [key, size] : sizes)
+        total += size;
+    return total;
+}
+
+// A failure that a full disk explains is told as that: it is what the player can mend.
+std::string explain_failure(std::string problem, const std::string& home, std::uintmax_t needed) {
+    std::error_code error;
+    const fs::space_info space = fs::space(host_path(home), error);
+    if (error || space.available >= needed)
+        return problem;
+    constexpr std::uintmax_t megabyte = 1000 * 1000;
+    const auto in_megabytes = [](std::uintmax_t bytes) { return std::to_string((bytes + megabyte - 1) / megabyte); };
+    return "There isn't enough free space in " + home + " for the install: it needs " + in_megabytes(needed) +
+           " MB, and " + std::to_string(space.available / megabyte) + " MB are free.";
+}
+
+// The first name beside the game folder that nothing has: a folder the player named "game.old"
+// stays theirs.
+std::string free_set_aside_name(const HomeFolders& home) {
+    for (int n = 1; n <= set_aside_tries; ++n) {
+        const std::string name = n == 1 ? set_aside_name : set_aside_name + ("-" + std::to_string(n));
+        if (!path_exists(home.home + name))
+            return name;
+    }
+    return {};
+}
+
+// A name an install gives the folder it sets aside; a journal naming anything else is not ours to act on.
+bool is_set_aside_name(const std::string& name) {
+    if (name == set_aside_name)
+        return true;
+    const std::string prefix = std::string(set_aside_name) + "-";
+    return name.size() > prefix.size() && name.size() <= prefix.size() + 4 && name.starts_with(prefix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The journal is written before the old folder goes aside and removed once it is gone, so what it
+// names was set aside by an install. A failed move puts the old folder back. Windows cannot rename
+// a folder over another, so this order serves both systems.
 std::string swap_in(const Disk& disk, const HomeFolders& home) {
     const bool had_game = path_exists(home.game);
-    if (had_game)
-        if (const auto error = disk.rename(DiskStep::set_aside, home.game, home.set_aside))
-            return "Couldn't finish the install: " + error.message();
-    if (const auto error = disk.rename(DiskStep::move_in, home.staging, home.game)) {
-        if (had_game)
-            disk.rename(DiskStep::put_back, home.set_aside, home.game);
-        return "Couldn't finish the install: " + error.message();
+    const std::string aside_name = had_game ? free_set_aside_name(home) : std::string{};
+    if (had_game && aside_name.empty())
+        return "Couldn't finish the install: there is no free name beside the game folder to set it aside.";
+    const std::string aside = home.home + aside_name;
+    if (had_game) {
+        if (!disk.write(DiskStep::write_journal, home.journal, aside_name + "\n"))
+            return std::string("Couldn't write ") + journal_name + ".";
+        if (const auto error = disk.rename(DiskStep::set_aside, home.game, aside)) {
+            disk.remove(DiskStep::remove_journal, home.journal);
+            return with_reason("Couldn't finish the install", error);
+        }
     }
-    disk.remove(DiskStep::remove_old, home.set_aside);
+    if (const auto error = disk.rename(DiskStep::move_in, home.staging, home.game)) {
+        if (had_game && !disk.rename(DiskStep::put_back, aside, home.game))
+            disk.remove(DiskStep::remove_journal, home.journal);
+        return with_reason("Couldn't finish the install", error);
+    }
+    if (had_game) {
+        disk.remove(DiskStep::remove_old, aside);
+        if (!path_exists(aside))
+            disk.remove(DiskStep::remove_journal, home.journal);
+    }
     return {};
+}
+
+void recover_locked(const std::string& home) {
+    const HomeFolders folders(home);
+    std::string journal;
+    if (!read_file(folders.journal, journal))
+        return;
+    const std::string name = journal.ends_with('\n') ? journal.substr(0, journal.size() - 1) : journal;
+    std::error_code error;
+    if (is_set_aside_name(name) && path_exists(home + name)) {
+        if (path_exists(folders.game))
+            fs::remove_all(host_path(home + name), error);
+        else
+            fs::rename(host_path(home + name), host_path(folders.game), error);
+    }
+    if (!error)
+        fs::remove(host_path(folders.journal), error);
 }
 
 }  // namespace
 
 void recover_interrupted_install(const std::string& home) {
-    const HomeFolders folders(home);
-    if (!path_exists(folders.set_aside))
-        return;
-    std::error_code ignored;
-    if (path_exists(folders.game))
-        fs::remove_all(host_path(folders.set_aside), ignored);
-    else
-        fs::rename(host_path(folders.set_aside), host_path(folders.game), ignored);
+    const HomeLock lock(home, HomeLock::Kind::exclusive);
+    if (lock.held())
+        recover_locked(home);
 }
 
 std::string install_game(const std::string& chosen_folder) {
@@ -191,19 +324,43 @@ std::string install_game(const std::string& chosen_folder) {
 }
 
 std::string install_game(const std::string& chosen_folder, const InstallPlaces& places, const DiskFault& fault) {
-    recover_interrupted_install(places.home);
+    std::error_code ignored;
+    fs::create_directories(host_path(places.home), ignored);  // a failure shows in taking the lock
+    const HomeLock lock(places.home, HomeLock::Kind::exclusive);
+    if (!lock.held())
+        return lock.error() ? with_reason("Couldn't write to the folder " + places.home, lock.error()) : busy_message;
+    recover_locked(places.home);
+
     const std::string chosen = chosen_folder.empty() || chosen_folder.back() == '/' ? chosen_folder : chosen_folder + "/";
-    const std::string source = find_game(chosen);
+    std::error_code error;
+    const std::string source = find_game(chosen, error);
     if (source.empty())
-        return no_game_message;
-    const auto files = list_folder_files(source);
+        return error && error != std::errc::no_such_file_or_directory
+                   ? with_reason("Couldn't read the folder " + chosen_folder, error)
+                   : no_game_message;
+    const auto files = list_folder_files(source, error);
+    if (error)
+        return with_reason("Couldn't read the folder " + source, error);
     std::vector<PatchedFile> patched;
     if (std::string problem = patch_game(files, source, places.patches, patched); !problem.empty())
         return problem;
 
     const Disk disk(fault);
     const HomeFolders folders(places.home);
-    if (std::string problem = build_staging(disk, folders, files, source, patched, places.fingerprint); !problem.empty())
+    // The copy is only ever read: one inside what the install replaces would go with it.
+    if (lies_within(source, folders.game) || lies_within(source, folders.staging))
+        return "Your copy in " + source +
+               " is inside the game folder, which the install replaces. Move it somewhere else first, then choose it "
+               "there.";
+    std::map<std::string, std::string> saves;
+    if (std::string problem = list_saves(disk, folders, saves); !problem.empty())
         return problem;
-    return swap_in(disk, folders);
+    std::string problem = build_staging(disk, folders, files, source, patched, saves, places.fingerprint);
+    if (problem.empty())
+        problem = swap_in(disk, folders);
+    if (!problem.empty()) {
+        disk.remove(DiskStep::remove_staging, folders.staging);
+        return explain_failure(std::move(problem), places.home, bytes_needed(files, patched, saves));
+    }
+    return {};
 }

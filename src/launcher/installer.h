@@ -5,7 +5,8 @@
 // release), builds the new folder beside the old one with the saves carried over, and swaps it in.
 // The player's folder is only read, and at every instant a complete game folder with the saves
 // is either in place or set aside where the next install (or recover_interrupted_install) puts it
-// back.
+// back. Installs into one home folder never overlap, nor run under a game playing from its game
+// folder (home_lock.h): a second one is refused and changes nothing.
 
 #include <functional>
 #include <string>
@@ -13,15 +14,20 @@
 
 // The steps of an install that change the disk, in order.
 enum class DiskStep {
-    clear_staging,  // remove and recreate "game.new"
-    copy_file,      // a file of the player's copy into "game.new"
-    write_patched,  // a patched file over its copy
-    keep_save,      // a save of the current game folder into "game.new"
-    write_marker,   // "install.ok" into "game.new"
-    set_aside,      // "game" -> "game.old"
-    move_in,        // "game.new" -> "game"
-    put_back,       // "game.old" -> "game", when the move in failed
-    remove_old,     // "game.old", once the new folder is in place
+    list_saves,      // list the current game folder for its saves
+    clear_staging,   // remove "game.new"
+    make_staging,    // create "game.new"
+    copy_file,       // a file of the player's copy into "game.new"
+    write_patched,   // a patched file over its copy
+    keep_save,       // a save of the current game folder into "game.new"
+    write_marker,    // "install.ok" into "game.new"
+    write_journal,   // "install.journal", naming the folder the game goes aside to
+    set_aside,       // "game" -> "game.old" (or the first free "game.old-N")
+    move_in,         // "game.new" -> "game"
+    put_back,        // "game.old" -> "game", when the move in failed
+    remove_old,      // "game.old", once the new folder is in place
+    remove_journal,  // "install.journal", once nothing is left aside
+    remove_staging,  // "game.new", after a failed install
 };
 
 // Asked before each disk step with the file or folder name; an error makes the step fail with it,
@@ -41,7 +47,8 @@ struct InstallPlaces {
 std::string install_game(const std::string& chosen_folder);
 std::string install_game(const std::string& chosen_folder, const InstallPlaces& places, const DiskFault& fault);
 
-// Finishes what an install stopped in the middle of its swap left: a game folder set aside with
-// no game folder in its place is put back; one set aside beside a game folder (the swap went
-// through) is removed. Nothing else is touched.
+// Finishes what an install stopped in the middle of its swap left, as its journal names it: a
+// game folder set aside with no game folder in its place is put back; one set aside beside a game
+// folder (the swap went through) is removed. Without a journal nothing is touched, so a folder the
+// player named "game.old" is theirs; while another install or a game holds the home folder, too.
 void recover_interrupted_install(const std::string& home);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "host_path.h"
 #include "launcher/folders.h"
@@ -10,7 +11,13 @@ void load_settings(LaunchSettings& settings) {
     const std::string path = settings_path();
     if (path.empty())
         return;
-    std::ifstream in(host_path(path), std::ios::binary);
+    // Read as the game folder's files are: a regular file only (a FIFO or a device never holds the
+    // launcher), and one far longer than the two lines it holds is not read at all.
+    constexpr std::uintmax_t longest_settings = 64 * 1024;
+    std::string text;
+    if (read_whole_file(path, text, longest_settings))
+        return;
+    std::istringstream in(text);
     std::string key;
     i32 value = 0;
     // Formatted input reads both: a key is a run of non-blanks, a value a decimal int32 that ends

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifdef _WIN32
@@ -16,6 +17,7 @@
 #include "cpu/cpu386.h"
 #include "dos/dos_machine.h"
 #include "launcher/folders.h"
+#include "launcher/home_lock.h"
 #include "launcher/installer.h"
 #include "launcher/launcher_window.h"
 #include "shell/instruments.h"
@@ -79,6 +81,18 @@ int main(int argc, char* argv[]) {
             settings.scale = launch.scale;
             settings.fullscreen = launch.fullscreen;
             break;
+        }
+    }
+
+    // A game playing from the installed game folder keeps installs from replacing it underneath; one
+    // under way keeps the game from starting in a folder about to go. A home folder whose lock
+    // cannot be made cannot be installed into either.
+    std::optional<HomeLock> game_lock;
+    if (is_game_folder(settings.data_dir)) {
+        game_lock.emplace(home_folder(), HomeLock::Kind::shared);
+        if (!game_lock->held() && !game_lock->error()) {
+            std::fprintf(stderr, "[Main] The game folder is being installed; start the game when the install has finished.\n");
+            return 1;
         }
     }
 
