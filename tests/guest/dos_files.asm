@@ -1,17 +1,7 @@
 ; The DOS file services as a program uses them. Every result is printed as one hex line; the
 ; test compares the sequence. The game folder holds OLD.DAT ("0123456789") beforehand.
 %include "mz.inc"
-
-%macro SHOW 0                   ; prints AX, then the carry flag as 0000 or 0001
-    pushf
-    call print_hex16
-    popf
-    push ax
-    mov ax, 0
-    adc ax, 0
-    call print_hex16
-    pop ax
-%endmacro
+%include "show.inc"
 
 start:
     push cs

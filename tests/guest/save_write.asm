@@ -2,17 +2,7 @@
 ; printing AX and the carry flag after each. On a full disk the write must say how little it
 ; wrote, as DOS does, never the whole count.
 %include "mz.inc"
-
-%macro SHOW 0                   ; prints AX, then the carry flag as 0000 or 0001
-    pushf
-    call print_hex16
-    popf
-    push ax
-    mov ax, 0
-    adc ax, 0
-    call print_hex16
-    pop ax
-%endmacro
+%include "show.inc"
 
 start:
     push cs
