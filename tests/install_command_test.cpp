@@ -296,6 +296,7 @@ TEST(InstallCommand, TwoInstallsAtOnceLeaveOneWholeGameFolderWithTheSaves) {
         EXPECT_FALSE(fs::exists(i.home / "game.new"));
     }
     std::printf("%d of %d second installs met the first and were refused\n", refused, tries);
+    EXPECT_GT(refused, 0) << "no two installs overlapped: the test proved nothing";
 }
 
 // A game playing from the game folder keeps its files there: an install is refused until the game
@@ -314,12 +315,13 @@ TEST(InstallCommand, AnInstallAndAGameFromTheGameFolderNeverOverlap) {
         EXPECT_EQ(r.output, "[Main] The game folder is being installed; start the game when the install has finished.\n");
     }
     const pid_t playing = Installation::start(game + " --headless-test 2000000000", i.root / "game.txt");
-    bool held = false;
-    for (int wait = 0; wait < 200 && !held; ++wait) {
+    // The game takes its lock before it boots, and reports frame 0 after.
+    bool running = false;
+    for (int wait = 0; wait < 200 && !running; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        held = !HomeLock(i.home.string() + "/", HomeLock::Kind::exclusive).held();
+        running = file_bytes(i.root / "game.txt").find("[Headless] frame=0 ") != std::string::npos;
     }
-    ASSERT_TRUE(held) << file_bytes(i.root / "game.txt");
+    ASSERT_TRUE(running) << file_bytes(i.root / "game.txt");
     EXPECT_EQ(i.install(i.player).output, busy_message);
     EXPECT_EQ(tree_of(i.home / "game"), installed);
     kill(playing, SIGKILL);

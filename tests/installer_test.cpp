@@ -65,6 +65,9 @@ TEST_F(InstallerTest, AFailureAtAnyDiskStepLeavesTheOldInstallOrTheNewOneWithThe
     fs::remove(home / "game" / "DATA.ATR");
     put(home / "game" / "data.atr", "the player's progress");  // replaces DATA.ATR of the copy
     put(home / "game" / "NOTES.TXT", "not a save");
+#ifndef _WIN32
+    put(home / "game" / "slot1.qrx", "the same slot in lower case: kept as well");
+#endif
     // The player's own backup, which no install or recovery may touch.
     put(home / "game.old" / "SLOT1.QRX", "the player's backup");
     const Tree backup = tree_of(home / "game.old");
@@ -197,13 +200,36 @@ TEST_F(InstallerTest, RecoveryActsOnlyOnWhatTheJournalNames) {
     EXPECT_FALSE(fs::exists(home / "install.journal"));
     EXPECT_TRUE(fs::exists(home / "game.old" / "SLOT1.QRX"));
 
-    // A journal that names anything but a folder an install sets aside is not acted on.
-    for (const char* named : {"game", "../outside", "game.old-x", "game.old-12345"}) {
+    // A journal that names anything but a folder an install sets aside is not acted on, nor one
+    // that names a folder that is not a game folder (the player's, made since).
+    for (const char* named : {"game", "../outside", "game.old-x", "game.old-12345", "game.old"}) {
+        if (!fs::exists(home / named))
+            put(home / named / "install.ok", "a game folder that an install would remove");
         put(home / "install.journal", std::string(named) + "\n");
-        fs::create_directories(home / "game.old");
         recover_interrupted_install(home.string() + "/");
+        EXPECT_TRUE(fs::exists(home / named)) << named;
+        EXPECT_FALSE(fs::exists(home / "install.journal")) << named;
         EXPECT_EQ(tree_of(home / "game"), installed) << named;
     }
+}
+
+// An interrupted install whose old folder cannot be put back stops the next one: installing
+// without it would carry no saves over, and the next recovery would remove the folder that has them.
+TEST_F(InstallerTest, AnInterruptedInstallThatCannotBeUndoneStopsTheNext) {
+    ASSERT_EQ(install(), "");
+    put(home / "game" / "SAVE1.QRX", "the only save");
+    fs::rename(home / "game", home / "game.old");
+    put(home / "install.journal", "game.old\n");
+    const Tree before = tree_of(home);
+    const std::string message = install([](DiskStep step, const std::string&) {
+        return step == DiskStep::put_back ? std::make_error_code(std::errc::permission_denied) : std::error_code{};
+    });
+    EXPECT_EQ(message, "The last install was interrupted, and its game folder " + home.string() +
+                           "/game.old could not be put back. Close anything that uses it, then try again: " +
+                           std::make_error_code(std::errc::permission_denied).message());
+    EXPECT_EQ(tree_of(home), before);
+    ASSERT_EQ(install(), "");
+    EXPECT_EQ(file_bytes(home / "game" / "SAVE1.QRX"), "the only save");
 }
 
 // A copy taken from a CD keeps its read-only files; the installed folder must let the game write.

@@ -60,8 +60,17 @@ std::string game_folder() { return in_home("game/"); }
 
 bool is_game_folder(const std::string& folder) {
     const std::string game = game_folder();
+    if (game.empty() || folder.empty())
+        return false;
     std::error_code error;
-    return !game.empty() && !folder.empty() && fs::equivalent(host_path(folder), host_path(game), error) && !error;
+    if (fs::equivalent(host_path(folder), host_path(game), error))
+        return true;
+    // An install swapping folders leaves no game folder for a moment: then the names decide.
+    const auto named = [](const std::string& path) {
+        std::error_code ignored;
+        return (fs::weakly_canonical(host_path(path), ignored) / "").lexically_normal();
+    };
+    return named(folder) == named(game);
 }
 
 std::string settings_path() { return in_home("launcher.cfg"); }

@@ -28,7 +28,9 @@ HomeLock::HomeLock(const std::string& home, Kind kind) {
     }
     OVERLAPPED whole{};
     const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (kind == Kind::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    holding = LockFileEx(handle, flags, 0, 1, 0, &whole) != 0;
+    // Only a lock that someone else holds keeps this one out: where the file system has no locks,
+    // nothing can be kept out, and the program goes on as before there were any.
+    holding = LockFileEx(handle, flags, 0, 1, 0, &whole) != 0 || GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
 HomeLock::~HomeLock() {
@@ -46,7 +48,9 @@ HomeLock::HomeLock(const std::string& home, Kind kind) {
         open_error = std::error_code(errno, std::generic_category());
         return;
     }
-    holding = ::flock(descriptor, (kind == Kind::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    // Only a lock that someone else holds keeps this one out: where the file system has no locks,
+    // nothing can be kept out, and the program goes on as before there were any.
+    holding = ::flock(descriptor, (kind == Kind::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 HomeLock::~HomeLock() {

@@ -145,34 +145,45 @@ std::string patch_game(const std::map<std::string, std::string>& files, const st
     return patched.empty() ? no_patches_message : "";
 }
 
-// The real location of path (links resolved) is folder or lies inside it.
+// The folder holds path, at any depth, or is it: each folder above path is compared with it by
+// identity, which sees through links, junctions and letter case alike.
 bool lies_within(const std::string& path, const std::string& folder) {
-    std::error_code path_error, folder_error;
-    const fs::path inner = fs::weakly_canonical(host_path(path), path_error);
-    const fs::path outer = fs::weakly_canonical(host_path(folder), folder_error);
-    if (path_error || folder_error)
-        return false;
-    const fs::path relative = inner.lexically_relative(outer);
-    return !relative.empty() && *relative.begin() != "..";
+    std::error_code error;
+    fs::path at = fs::absolute(host_path(path), error);
+    if (error)
+        return true;  // where it is cannot be told: taken as inside, so nothing is risked
+    for (fs::path above = at.parent_path(); !at.empty() && at != above; at = above, above = at.parent_path()) {
+        std::error_code ignored;  // a folder that is not there is no folder's match
+        if (fs::equivalent(at, host_path(folder), ignored))
+            return true;
+    }
+    return false;
 }
 
-// The saves of the current game folder, keyed as listed. A game folder that exists but cannot be
-// listed stops the install: carrying nothing over would lose the saves with the old folder.
+// The saves of the current game folder, by their names as spelt (two that differ only in case are
+// both kept). A game folder that exists but cannot be listed, or a save whose kind cannot be
+// told, stops the install: carrying nothing over would lose the saves with the old folder.
 std::string list_saves(const Disk& disk, const HomeFolders& home, std::map<std::string, std::string>& saves) {
+    const std::string problem = "Couldn't read the game folder " + home.game + " to keep its saves";
     std::error_code error;
     if (!fs::is_directory(host_path(home.game), error)) {
         if (error && error != std::errc::no_such_file_or_directory)
-            return with_reason("Couldn't read the game folder " + home.game + " to keep its saves", error);
+            return with_reason(problem, error);
         return {};
     }
-    error = disk.injected(DiskStep::list_saves, home.game);
-    const auto files = error ? std::map<std::string, std::string>{} : list_folder_files(home.game + "/", error);
-    if (error)
-        return with_reason("Couldn't read the game folder " + home.game + " to keep its saves", error);
-    for (const auto& [key, path] : files)
-        if (is_save(key))
-            saves.emplace(key, path);
-    return {};
+    if (const auto injected = disk.injected(DiskStep::list_saves, home.game))
+        return with_reason(problem, injected);
+    for (fs::directory_iterator it(host_path(home.game), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = utf8_text(it->path().filename());
+        if (!is_save(lower_case(name)))
+            continue;
+        std::error_code kind_error;
+        if (it->is_regular_file(kind_error))
+            saves.emplace(name, home.game + "/" + name);
+        else if (kind_error)
+            return with_reason(problem, kind_error);
+    }
+    return error ? with_reason(problem, error) : std::string{};
 }
 
 // "game.new": the player's files, the patched ones over them, the saves of the current game
@@ -193,11 +204,9 @@ std::string build_staging(const Disk& disk, const HomeFolders& home, const std::
         if (!disk.write(DiskStep::write_patched, staging + file.name, file.bytes))
             return "Couldn't write " + file.name + ".";
     // A save that cannot be carried over stops the install: the old folder, with it, stays.
-    const std::string game = home.game + "/";
-    for (const auto& [key, path] : saves) {
-        const std::string name = path.substr(game.size());
+    for (const auto& [name, path] : saves) {
         // The save replaces the player's file of that name even where the two differ in case.
-        if (const auto same = files.find(key); same != files.end() && same->second.substr(source.size()) != name) {
+        if (const auto same = files.find(lower_case(name)); same != files.end() && same->second.substr(source.size()) != name) {
             std::error_code ignored;
             fs::remove(host_path(staging + same->second.substr(source.size())), ignored);
         }
@@ -214,13 +223,13 @@ std::uintmax_t bytes_needed(const std::map<std::string, std::string>& files, con
                             const std::map<std::string, std::string>& saves) {
     std::map<std::string, std::uintmax_t> sizes;
     for (const auto* listing : {&files, &saves})
-        for (const auto& [key, path] : *listing) {
+        for (const auto& [name, path] : *listing) {
             std::error_code error;
             const std::uintmax_t size = fs::file_size(host_path(path), error);
-            sizes[key] = error ? 0 : size;
+            sizes[lower_case(name)] = error ? 0 : size;
         }
     for (const PatchedFile& file : patched)
-        if (!saves.contains(lower_case(file.name)))
+        if (!is_save(lower_case(file.name)))
             sizes[lower_case(file.name)] = file.bytes.size();
     std::uintmax_t total = 0;
     for (const auto& [key, size] : sizes)
@@ -291,29 +300,39 @@ std::string swap_in(const Disk& disk, const HomeFolders& home) {
     return {};
 }
 
-void recover_locked(const std::string& home) {
+// Empty when nothing of an interrupted install is left, else why not. A folder set aside is put
+// back where the game folder is missing; beside a game folder it is removed only when it is a game
+// folder (it holds the marker), so a player's folder that took a journal's name since is left.
+std::string recover_locked(const Disk& disk, const std::string& home) {
     const HomeFolders folders(home);
+    disk.remove(DiskStep::clear_staging, folders.staging);
     std::string journal;
     if (!read_file(folders.journal, journal))
-        return;
+        return {};
     const std::string name = journal.ends_with('\n') ? journal.substr(0, journal.size() - 1) : journal;
-    std::error_code error;
-    if (is_set_aside_name(name) && path_exists(home + name)) {
-        if (path_exists(folders.game))
-            fs::remove_all(host_path(home + name), error);
-        else
-            fs::rename(host_path(home + name), host_path(folders.game), error);
+    const std::string aside = home + name;
+    if (is_set_aside_name(name) && path_exists(aside)) {
+        if (!path_exists(folders.game)) {
+            if (const auto error = disk.rename(DiskStep::put_back, aside, folders.game))
+                return with_reason("The last install was interrupted, and its game folder " + aside +
+                                       " could not be put back. Close anything that uses it, then try again",
+                                   error);
+        } else if (path_exists(aside + "/install.ok")) {
+            disk.remove(DiskStep::remove_old, aside);
+        }
     }
-    if (!error)
-        fs::remove(host_path(folders.journal), error);
+    std::error_code ignored;
+    fs::remove(host_path(folders.journal), ignored);
+    return {};
 }
 
 }  // namespace
 
 void recover_interrupted_install(const std::string& home) {
     const HomeLock lock(home, HomeLock::Kind::exclusive);
+    const DiskFault no_fault;
     if (lock.held())
-        recover_locked(home);
+        recover_locked(Disk(no_fault), home);
 }
 
 std::string install_game(const std::string& chosen_folder) {
@@ -329,7 +348,9 @@ std::string install_game(const std::string& chosen_folder, const InstallPlaces& 
     const HomeLock lock(places.home, HomeLock::Kind::exclusive);
     if (!lock.held())
         return lock.error() ? with_reason("Couldn't write to the folder " + places.home, lock.error()) : busy_message;
-    recover_locked(places.home);
+    const Disk disk(fault);
+    if (std::string problem = recover_locked(disk, places.home); !problem.empty())
+        return problem;
 
     const std::string chosen = chosen_folder.empty() || chosen_folder.back() == '/' ? chosen_folder : chosen_folder + "/";
     std::error_code error;
@@ -345,7 +366,6 @@ std::string install_game(const std::string& chosen_folder, const InstallPlaces& 
     if (std::string problem = patch_game(files, source, places.patches, patched); !problem.empty())
         return problem;
 
-    const Disk disk(fault);
     const HomeFolders folders(places.home);
     // The copy is only ever read: one inside what the install replaces would go with it.
     if (lies_within(source, folders.game) || lies_within(source, folders.staging))

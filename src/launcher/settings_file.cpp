@@ -1,10 +1,8 @@
 #include "launcher/settings_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
-#include "host_path.h"
 #include "launcher/folders.h"
 
 void load_settings(LaunchSettings& settings) {
@@ -34,7 +32,7 @@ void save_settings(const LaunchSettings& settings) {
     const std::string path = settings_path();
     if (path.empty())
         return;
-    // The same bytes on every platform: lines end with "\n" on Windows too.
-    std::ofstream out(host_path(path), std::ios::binary);
-    out << "scale " << settings.scale << "\nfullscreen " << (settings.fullscreen ? 1 : 0) << "\n";
+    // The same bytes on every platform: lines end with "\n" on Windows too. Only a regular file is
+    // written, and opening never waits (a FIFO there is left alone).
+    write_file(path, "scale " + std::to_string(settings.scale) + "\nfullscreen " + (settings.fullscreen ? "1" : "0") + "\n");
 }
