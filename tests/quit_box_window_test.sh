@@ -28,15 +28,8 @@ start() {
   app=$!
   for _ in $(seq 100); do [ "$(frames)" -ge 10 ] && break; sleep 0.1; done
   [ "$(frames)" -ge 10 ] || fail "the game does not run"
-  # Searched once the game runs, since SDL may replace its first window while it makes the renderer,
-  # and again and again: a search that meets a window being destroyed fails with an X error.
-  window=
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Quorvex II$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window"
+  # Searched once the game runs, since SDL may replace its first window while it makes the renderer.
+  window=$(find_window '^Quorvex II$')
 }
 
 # The run ends by itself with status 0, after exactly one more frame than was logged with the box up.

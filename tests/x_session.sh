@@ -36,6 +36,19 @@ x_session_end() {
 }
 
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The id of a visible window with the name, waiting up to 20 seconds for one. Searched again and
+# again: a search that meets a window being destroyed (SDL may replace its first window while it
+# makes the renderer) fails with an X error.
+find_window() {
+  local id=
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  fail "no window named $1"
+}
 # SDL gives a button event the pointer position of the last motion it handled: after moving the
 # pointer, let it settle before a button goes down or up.
 settle() { sleep 0.3; }
