@@ -56,11 +56,15 @@ public:
     }
 
     // A copy the game can write to later: a file from a CD keeps its read-only attribute otherwise.
+    // What it replaces goes first: on Windows the C++ library takes any two files of one drive for
+    // the same file, and refuses to copy one over the other.
     std::error_code copy(DiskStep step, const std::string& from, const std::string& to) const {
         if (auto error = injected(step, to))
             return error;
         std::error_code error;
-        fs::copy_file(host_path(from), host_path(to), fs::copy_options::overwrite_existing, error);
+        fs::remove(host_path(to), error);
+        if (!error)
+            fs::copy_file(host_path(from), host_path(to), error);
         if (!error)
             fs::permissions(host_path(to), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
         return error;
