@@ -11,9 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-fuzz
-targets=(bps loader machine blocks paths audio)
+targets=(bps loader machine blocks paths audio state)
 # The longest input each target is given: room for a program, a patch or a song, and no more.
-declare -A max_len=([bps]=8192 [loader]=8192 [machine]=4096 [blocks]=4096 [paths]=512 [audio]=16384)
+declare -A max_len=([bps]=8192 [loader]=8192 [machine]=4096 [blocks]=4096 [paths]=512 [audio]=16384 [state]=1500000)
 
 usage() {
   echo "usage: scripts/fuzz.sh replay | run SECONDS [--merge] [NAME...]" >&2

@@ -48,7 +48,9 @@ const std::string usage_text =
     "  --remap <FROM>=<TO>          Serve file TO whenever the game opens FROM (debug warps)\n"
     "  --trace-ip <hexlinear>       Log registers each time CS*16+IP hits this address\n"
     "  --trace-overlays           Log INT 8Eh overlays and INT B5h/21h file I/O\n"
-    "  --watch <hexlo>-<hexhi>      Log CPU reads/writes to that linear range (first 60, then min/max)\n";
+    "  --watch <hexlo>-<hexhi>      Log CPU reads/writes to that linear range (first 60, then min/max)\n"
+    "  --save-state-at <N> <path>   Save the whole machine at the start of frame N, and go on\n"
+    "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n";
 
 struct Outcome {
     std::optional<int> status;

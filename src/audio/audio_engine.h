@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixed_width.h"
+#include "state_io.h"
 
 // One music tone generator: a carrier sine phase-modulated by a sine at twice its frequency,
 // fed by the event stream at `pos`.
@@ -54,6 +55,7 @@ struct VoiceClip {
 //   sequencer.cpp      step_voice: the FMU event interpreter
 //   tone.cpp           Voice::render, the two-operator tone generator
 //   voice_clips.cpp    play_voice, load_voc, VoiceClip::render
+//   audio_state.cpp    serialize: the state a saved state carries
 class AudioEngine {
 public:
     static constexpr int sample_rate_hz = 44100;
@@ -87,6 +89,10 @@ public:
     static bool load_voc(const std::string& path, VoiceClip& clip);
 
     static double ticks_per_sample_at(double tempo_bpm);
+
+    // The song, the sequencer, every voice and every playing clip with its position, through a
+    // state stream; takes `lock`.
+    void serialize(StateIo& io);
 
     std::string data_folder;
     SDL_AudioStream* stream = nullptr;

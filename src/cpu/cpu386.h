@@ -11,6 +11,7 @@
 #include "cpu/insn_prefixes.h"
 #include "cpu/video_window.h"
 #include "fixed_width.h"
+#include "state_io.h"
 
 // A decoded ModR/M operand: a register (is_memory false, register rm) or segment:offset.
 struct ModRm {
@@ -42,6 +43,7 @@ struct ModRm {
 //   groups.h/.cpp       opcode groups 1-5, multiply and divide
 //   two_byte.h/.cpp     the 0Fh opcodes
 //   strings.cpp         MOVS, CMPS, STOS, LODS, SCAS with their repeat prefixes
+//   cpu_state.cpp       the state a saved state carries
 class Cpu386 : public InsnPrefixes {
 public:
     enum Gpr : int { EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI };
@@ -152,6 +154,9 @@ public:
     bool interrupt(u8 vector);
     void deliver_interrupt(u8 vector);
     void report_unimplemented(const char* what);
+    // The processor's state through a state stream: registers, flags, status and memory. Decoded
+    // blocks are derived from memory: a load forgets them.
+    void serialize(StateIo& io);
 
     // Operands (operands.h), for callers outside the decoder.
     ModRm decode_modrm();

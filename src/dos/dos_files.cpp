@@ -74,7 +74,7 @@ u16 take_handle(DosMachine& machine) {
     return machine.next_handle++;
 }
 
-std::optional<u16> keep_open(DosMachine& machine, std::FILE* stream, const std::string& host_path) {
+std::optional<u16> keep_open(DosMachine& machine, std::FILE* stream, const std::string& host_path, bool writable) {
     if (!stream)
         return std::nullopt;
     // Unbuffered: a buffer would keep serving bytes that another handle has since overwritten.
@@ -84,7 +84,7 @@ std::optional<u16> keep_open(DosMachine& machine, std::FILE* stream, const std::
         return std::nullopt;
     }
     const u16 handle = take_handle(machine);
-    machine.open_files.emplace(handle, OpenFile{std::unique_ptr<std::FILE, OpenFile::Closer>(stream), host_path});
+    machine.open_files.emplace(handle, OpenFile{std::unique_ptr<std::FILE, OpenFile::Closer>(stream), host_path, writable});
     return handle;
 }
 
@@ -111,18 +111,19 @@ std::optional<u16> DosMachine::create_file(const std::string& guest_name) {
     const std::string host = resolve_path(guest_name);
     if (trace)
         std::fprintf(stderr, "[DOS] CREATE %s -> %s\n", guest_name.c_str(), host.c_str());
-    return keep_open(*this, open_host_file(host, "w+b"), host);
+    return keep_open(*this, open_host_file(host, "w+b"), host, true);
 }
 
 std::optional<u16> DosMachine::open_file(const std::string& guest_name, u8 access) {
     const std::string host = resolve_path(guest_name);
     std::FILE* stream = access == 0 ? nullptr : open_host_file(host, "r+b");
+    const bool writable = stream != nullptr;
     if (!stream)
         stream = open_host_file(host, "rb");  // a file the host keeps read-only still opens
     if (trace)
         std::fprintf(stderr, "[DOS] OPEN(%d) %s -> %s (%s)\n", access, guest_name.c_str(), host.c_str(),
                      stream ? "OK" : "FAIL");
-    return keep_open(*this, stream, host);
+    return keep_open(*this, stream, host, writable);
 }
 
 void DosMachine::close_file(u16 handle) { open_files.erase(handle); }

@@ -24,6 +24,7 @@ struct OpenFile {
     };
     std::unique_ptr<std::FILE, Closer> stream;
     std::string host_path;
+    bool writable = false;  // opened for reading and writing, not read-only
 };
 
 struct EmsHandle {
@@ -57,6 +58,7 @@ struct MouseEvent {
 //   mouse.cpp           INT 33h, host events, callback delivery
 //   ems.cpp             INT 67h over 512 host-held pages
 //   game_services.cpp   the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
+//   dos_state.cpp       the state a saved state carries
 class DosMachine {
 public:
     // The DOS memory arena handed out by AH=48h: segments 8000h up to, not including, 9F00h.
@@ -107,6 +109,11 @@ public:
     void on_port_out(u16 port, u16 value, int size);
     // Points the processor's three hooks at this machine.
     void bind();
+    // Everything above through a state stream, but for the processor, adapter and sound, which
+    // have their own. Open files go by their names in the data folder, how they were opened and
+    // where they stood: a load opens them again, and fails, saying why, where one is gone or
+    // shorter than its position.
+    void serialize(StateIo& io);
 
     // Boot and loading.
     bool boot(const std::string& game_folder, bool trace_switch);

@@ -4,6 +4,8 @@
 #include <SDL3/SDL_main.h>
 
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
 #include "dos/dos_machine.h"
+#include "host_path.h"
 #include "launcher/folders.h"
 #include "launcher/home_lock.h"
 #include "launcher/installer.h"
@@ -25,6 +28,7 @@
 #include "shell/presenter.h"
 #include "shell/quit_box.h"
 #include "shell/run_settings.h"
+#include "shell/save_state.h"
 #include "video/vga_adapter.h"
 
 namespace {
@@ -46,6 +50,31 @@ void write_output_as_bytes() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+}
+
+// A state goes beside the game's files, never among them, where it could take a save's place.
+bool in_game_folder(const std::string& path, const std::string& data_dir) {
+    std::error_code error;
+    const auto folder = std::filesystem::absolute(host_path(path), error).parent_path();
+    return !error && std::filesystem::equivalent(folder, host_path(data_dir), error);
+}
+
+// Loads the state the command line names into the machine; false, with the reason, when it
+// cannot be taken.
+bool load_state_file(const std::string& path, const MachineParts& machine, const std::string& tie) {
+    constexpr std::uintmax_t longest_state = std::uintmax_t{64} << 20;
+    std::string bytes;
+    std::string problem;
+    if (const auto error = read_whole_file(path, bytes, longest_state))
+        problem = "it can't be read (" + error.message() + ")";
+    else
+        problem = load_state(bytes, machine, tie);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "[Main] Couldn't load the state %s: %s.\n", path.c_str(), problem.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "[Main] Loaded the state of frame %d from %s\n", machine.loop.frame_index, path.c_str());
+    return true;
 }
 
 }  // namespace
@@ -117,6 +146,30 @@ int main(int argc, char* argv[]) {
 
     std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF000000u);
     MainLoop loop(*cpu, *vga, *machine, settings, framebuffer);
+    const MachineParts parts{*cpu, *vga, *machine, *audio, loop};
+    const std::string tie = settings.load_state_path.empty() && settings.save_state_frame < 0 ? std::string{}
+                                                                                                : game_tie(settings.data_dir);
+    if (!settings.load_state_path.empty() && !load_state_file(settings.load_state_path, parts, tie))
+        return 1;
+    if (settings.save_state_frame >= 0) {
+        if (in_game_folder(settings.save_state_path, settings.data_dir)) {
+            std::fprintf(stderr, "[Main] A state is never written among the game's files: %s\n",
+                         settings.save_state_path.c_str());
+            return 1;
+        }
+        loop.on_frame_start = [&](int frame) {
+            if (frame != settings.save_state_frame)
+                return;
+            std::vector<u32> picture(framebuffer.size());
+            vga->compose_frame(picture.data());
+            const std::string problem = write_state_file(
+                settings.save_state_path, save_state(parts, tie, picture, static_cast<i64>(std::time(nullptr))));
+            if (problem.empty())
+                std::fprintf(stderr, "[Main] Saved the state of frame %d to %s\n", frame, settings.save_state_path.c_str());
+            else
+                std::fprintf(stderr, "[Main] %s\n", problem.c_str());
+        };
+    }
     std::unique_ptr<Presenter> presenter;
     if (settings.headless()) {
         loop.run_headless();

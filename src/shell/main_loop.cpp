@@ -28,6 +28,8 @@ void MainLoop::run_headless() {
     if (cpu.halted)
         return;
     while (true) {
+        if (on_frame_start)
+            on_frame_start(frame_index);
         inject_test_clicks(machine, settings.test_clicks, frame_index);
         // Only the reported frames' pictures are looked at. Composing reads the adapter and
         // changes nothing, so the frames in between skip it.
@@ -53,6 +55,8 @@ void MainLoop::run_windowed(Presenter& presenter) {
             SDL_Delay(quit_box_repaint_ms);
             continue;
         }
+        if (on_frame_start)
+            on_frame_start(frame_index);
         for (int i = 0; i < keyboard_interrupts_per_frame && machine.scancode_pending() && cpu.flag(Cpu386::IF); ++i)
             cpu.interrupt(0x09);
         if (!quit_box_open && SDL_CursorVisible())
@@ -66,6 +70,17 @@ void MainLoop::run_windowed(Presenter& presenter) {
         if (!running)
             return;
     }
+}
+
+void MainLoop::serialize(StateIo& io) {
+    io.value(frame_index);
+    io.value(use_fast_timer);
+    io.value(tick_accumulator);
+    io.value(pointer_x);
+    io.value(pointer_y);
+    io.value(host_buttons);
+    if (io.loading() && frame_index < 0)
+        io.fail();
 }
 
 void MainLoop::run_emulated_frame(bool compose) {

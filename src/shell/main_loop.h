@@ -3,6 +3,7 @@
 // The main loop: one emulated frame per host frame, budgeted in instructions, with the retrace
 // modelled from the guest's polling of 03DAh and the timer raised by one of two models.
 
+#include <functional>
 #include <span>
 
 #include "cpu/cpu386.h"
@@ -30,6 +31,11 @@ public:
     // Both return when the loop has ended; frame_index is then the number of frames run.
     void run_headless();
     void run_windowed(Presenter& presenter);
+    // The frame index, the timer's model and accumulator, and the pointer through a state stream.
+    void serialize(StateIo& io);
+
+    // Called at the start of every frame, before anything of it runs, with its index.
+    std::function<void(int frame)> on_frame_start;
 
     int frame_index = 0;
     bool running = true;

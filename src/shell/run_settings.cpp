@@ -105,6 +105,21 @@ constexpr std::array options{
                s.trace_overlays = true;
                return nullptr;
            }},
+    Option{"--save-state-at", 2,
+           [](RunSettings& s, char* const* v) -> const char* {
+               char* end = nullptr;
+               const long long frame = std::strtoll(v[0], &end, 10);
+               if (end == v[0] || *end != '\0' || frame < 0 || frame > std::numeric_limits<int>::max())
+                   return "Invalid --save-state-at frame (expected a number of 0 or more)\n";
+               s.save_state_frame = static_cast<int>(frame);
+               s.save_state_path = v[1];
+               return nullptr;
+           }},
+    Option{"--load-state", 1,
+           [](RunSettings& s, char* const* v) -> const char* {
+               s.load_state_path = v[0];
+               return nullptr;
+           }},
     Option{"--watch", 1,
            [](RunSettings& s, char* const* v) -> const char* {
                // Without a '-' both ends read the same value, which leaves watching off.
@@ -135,7 +150,9 @@ constexpr const char* option_help =
     "  --remap <FROM>=<TO>          Serve file TO whenever the game opens FROM (debug warps)\n"
     "  --trace-ip <hexlinear>       Log registers each time CS*16+IP hits this address\n"
     "  --trace-overlays           Log INT 8Eh overlays and INT B5h/21h file I/O\n"
-    "  --watch <hexlo>-<hexhi>      Log CPU reads/writes to that linear range (first 60, then min/max)\n";
+    "  --watch <hexlo>-<hexhi>      Log CPU reads/writes to that linear range (first 60, then min/max)\n"
+    "  --save-state-at <N> <path>   Save the whole machine at the start of frame N, and go on\n"
+    "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n";
 
 }  // namespace
 

@@ -37,6 +37,9 @@ struct RunSettings {
     std::vector<TestClick> test_clicks;
     std::vector<std::pair<std::string, std::string>> remaps;  // (lower-case FROM, TO), in order
     std::optional<std::string> install_from;  // --install: install from this folder, then exit
+    int save_state_frame = -1;                // --save-state-at: the frame whose start is saved
+    std::string save_state_path;
+    std::string load_state_path;  // --load-state: empty for none
 
     bool headless() const { return headless_frames > 0; }
     // Headless runs default to the fast clock so that test runs stay quick and repeatable.

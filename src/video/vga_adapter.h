@@ -5,6 +5,7 @@
 
 #include "cpu/video_window.h"
 #include "fixed_width.h"
+#include "state_io.h"
 
 // The 16-colour planar VGA as the game drives it: four 64 KiB bit planes behind the A0000h window,
 // the graphics controller's read and write modes, the sequencer's map mask, the attribute palette,
@@ -12,7 +13,8 @@
 //
 // Where things live: vga_adapter.cpp (reset values), vga_memory.cpp (latches, read and write modes),
 // vga_ports.cpp (the 03C0h-03DFh port map and the indexed sequencer, graphics controller and CRTC
-// files), attribute_controller.cpp, dac.cpp, input_status.cpp, compose.cpp, bmp_capture.cpp.
+// files), attribute_controller.cpp, dac.cpp, input_status.cpp, compose.cpp, bmp_capture.cpp,
+// vga_state.cpp (the state a saved state carries).
 class VgaAdapter final : public VideoWindow {
 public:
     static constexpr int frame_width = 640;
@@ -22,6 +24,8 @@ public:
     VgaAdapter();
 
     void reset();
+    // Planes, latches, every register, the DAC and the retrace handshake through a state stream.
+    void serialize(StateIo& io);
 
     // Processor accesses to the window; offsets are taken modulo 10000h.
     u8 read_byte(u32 offset) override;

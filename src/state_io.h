@@ -1,0 +1,150 @@
+#pragma once
+
+// One function per component carries its whole state in both directions: the same sequence of
+// calls writes a state when the stream is saving and reads it back when it is loading, so a field
+// added to the sequence can never be saved and forgotten on load. Values are little-endian with
+// fixed widths, whatever the host. Reading never runs past its bytes: a stream that runs short,
+// or meets a value it cannot take, fails, and every later read gives zeros.
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "fixed_width.h"
+
+class StateIo {
+public:
+    // A stream that saves into its own bytes.
+    StateIo() = default;
+    // A stream that loads from the bytes, which must outlive it.
+    explicit StateIo(std::string_view bytes) : input(bytes), saving(false) {}
+
+    bool loading() const { return !saving; }
+    bool failed() const { return failure; }
+    // Marks the stream failed: what it read cannot be taken (a count past its limit, say). The
+    // first reason given is the one kept, for the player.
+    void fail(std::string why = {}) {
+        if (!failure || reason.empty())
+            reason = std::move(why);
+        failure = true;
+    }
+    const std::string& why() const { return reason; }
+    // Saving: what was written. Loading: whether every byte was read.
+    const std::string& bytes() const { return output; }
+    bool at_end() const { return at == input.size(); }
+    std::size_t remaining() const { return input.size() - at; }
+
+    // Integers, enumerations, bools and doubles (by their bit pattern).
+    template <typename T>
+    void value(T& v) {
+        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+        if constexpr (std::is_same_v<T, bool>) {
+            u8 byte = v ? 1 : 0;
+            raw_integer(byte);
+            if (loading())
+                v = byte != 0;
+        } else if constexpr (std::is_floating_point_v<T>) {
+            static_assert(sizeof(T) == 8);
+            u64 bits = 0;
+            std::memcpy(&bits, &v, 8);
+            raw_integer(bits);
+            if (loading())
+                std::memcpy(&v, &bits, 8);
+        } else if constexpr (std::is_enum_v<T>) {
+            auto underlying = static_cast<std::underlying_type_t<T>>(v);
+            raw_integer(underlying);
+            if (loading())
+                v = static_cast<T>(underlying);
+        } else {
+            raw_integer(v);
+        }
+    }
+
+    template <typename T, std::size_t N>
+    void array(std::array<T, N>& values) {
+        for (T& v : values)
+            value(v);
+    }
+    template <typename T, std::size_t N>
+    void array(T (&values)[N]) {
+        for (T& v : values)
+            value(v);
+    }
+
+    // Bytes of a fixed count, as they are.
+    void bytes(void* data, std::size_t count) {
+        if (saving) {
+            output.append(static_cast<const char*>(data), count);
+        } else if (take(count)) {
+            std::memcpy(data, input.data() + at - count, count);
+        } else {
+            std::memset(data, 0, count);
+        }
+    }
+
+    // A count, then each element through item(io, element); a loaded count past limit fails.
+    template <typename Container, typename Item>
+    void sequence(Container& items, std::size_t limit, Item item) {
+        u32 count = static_cast<u32>(items.size());
+        value(count);
+        if (loading()) {
+            items.clear();
+            if (count > limit) {
+                fail();
+                return;
+            }
+            for (u32 i = 0; i < count && !failure; ++i) {
+                items.push_back({});
+                item(*this, items.back());
+            }
+        } else {
+            for (auto& element : items)
+                item(*this, element);
+        }
+    }
+
+    void text(std::string& s, std::size_t limit) {
+        sequence(s, limit, [](StateIo& io, char& c) { io.value(c); });
+    }
+    template <typename T>
+    void vector(std::vector<T>& values, std::size_t limit) {
+        sequence(values, limit, [](StateIo& io, T& v) { io.value(v); });
+    }
+
+private:
+    template <typename T>
+    void raw_integer(T& v) {
+        static_assert(std::is_integral_v<T>);
+        using Unsigned = std::make_unsigned_t<T>;
+        Unsigned u = static_cast<Unsigned>(v);
+        u8 little[sizeof(T)];
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            little[i] = static_cast<u8>(u >> (8 * i));
+        bytes(little, sizeof little);
+        if (loading()) {
+            u = 0;
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                u = static_cast<Unsigned>(u | Unsigned{little[i]} << (8 * i));
+            v = static_cast<T>(u);
+        }
+    }
+
+    bool take(std::size_t count) {
+        if (failure || count > input.size() - at) {
+            failure = true;
+            return false;
+        }
+        at += count;
+        return true;
+    }
+
+    std::string output;
+    std::string reason;
+    std::string_view input;
+    std::size_t at = 0;
+    bool saving = true;
+    bool failure = false;
+};
