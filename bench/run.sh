@@ -65,6 +65,8 @@ echo "== Frame composition"
 "$bench/quorvex_compose_bench"
 echo "== Mixer, ten sounding voices"
 "$bench/quorvex_mixer_bench" 2>/dev/null
+echo "== Saved states: the whole machine saved and loaded (the load checks it in a machine apart first)"
+"$bench/quorvex_state_bench"
 echo "== Installer, a release of about 20 MB"
 "$bench/quorvex_install_bench" "$root/build/quorvex"
 
