@@ -270,32 +270,37 @@ TEST(InstallCommand, TwoInstallsAtOnceLeaveOneWholeGameFolderWithTheSaves) {
     ASSERT_EQ(made[0].at("SLOT20.QRX"), "save 20");
     ASSERT_NE(made[0], made[1]);
 
+    // A shell starts both, the second after a delay of up to a fifth of one install: forking from
+    // this process (large under a sanitizer) would take longer than that. Tries go on until one of
+    // the two has met the other at least once.
     int refused = 0;
-    constexpr int tries = 16;
-    for (int t = 0; t < tries; ++t) {
+    constexpr int least_tries = 16;
+    constexpr int most_tries = 48;
+    int t = 0;
+    for (; t < most_tries && (t < least_tries || refused == 0); ++t) {
         fs::remove_all(i.home);
         fs::copy(pristine, i.home, fs::copy_options::recursive);
         const int first = t % 2;
         const fs::path outputs[] = {i.root / "first.txt", i.root / "second.txt"};
-        const pid_t a = Installation::start(i.command(copies[first], i.home.string()), outputs[0]);
-        std::this_thread::sleep_for(one * (t / 2) / (tries / 2));
-        const pid_t b = Installation::start(i.command(copies[1 - first], i.home.string()), outputs[1]);
-        waitpid(a, nullptr, 0);
-        waitpid(b, nullptr, 0);
+        const double delay = std::chrono::duration<double>(one).count() * (t / 2 % 8) / 40;
+        run_command("(" + i.command(copies[first], i.home.string()) + ") >" + shell_quote(outputs[0].string()) +
+                    " 2>&1 & sleep " + std::to_string(delay) + "; (" + i.command(copies[1 - first], i.home.string()) +
+                    ") >" + shell_quote(outputs[1].string()) + " 2>&1; wait");
         const std::string said[] = {file_bytes(outputs[0]), file_bytes(outputs[1])};
         const Tree after = tree_of(i.home / "game");
         SCOPED_TRACE("try " + std::to_string(t) + ": " + said[0] + said[1]);
         for (const std::string& line : said)
             EXPECT_TRUE(line == i.installed_line() || line == busy_message);
         EXPECT_TRUE(after == made[0] || after == made[1]);
-        if (said[1] == busy_message) {
-            EXPECT_EQ(said[0], i.installed_line());
-            EXPECT_EQ(after, made[first]);
-            ++refused;
-        }
+        for (int k = 0; k < 2; ++k)
+            if (said[k] == busy_message) {
+                EXPECT_EQ(said[1 - k], i.installed_line());
+                EXPECT_EQ(after, made[k == 0 ? 1 - first : first]);  // the one that ran
+                ++refused;
+            }
         EXPECT_FALSE(fs::exists(i.home / "game.new"));
     }
-    std::printf("%d of %d second installs met the first and were refused\n", refused, tries);
+    std::printf("%d of %d installs met the other and were refused\n", refused, t);
     EXPECT_GT(refused, 0) << "no two installs overlapped: the test proved nothing";
 }
 
