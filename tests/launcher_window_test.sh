@@ -65,6 +65,8 @@ start() {
   find_window "1280 800"
   # Nothing is lit while the pointer stays out of the buttons.
   xdotool mousemove --window "$window" 10 10
+  # The window can be there a moment before its first picture is.
+  for _ in $(seq 50); do [ "$(at $play_button)" != 000000 ] && break; sleep 0.1; done
 }
 
 echo "--- a wrong folder, the right one, a cancelled dialog; the scale and display buttons; Escape"

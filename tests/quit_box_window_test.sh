@@ -29,7 +29,7 @@ start() {
   for _ in $(seq 100); do [ "$(frames)" -ge 10 ] && break; sleep 0.1; done
   [ "$(frames)" -ge 10 ] || fail "the game does not run"
   # Searched once the game runs, since SDL may replace its first window while it makes the renderer.
-  window=$(find_window '^Quorvex II$')
+  window=$(wait_for_window '^Quorvex II$')
 }
 
 # The run ends by itself with status 0, after exactly one more frame than was logged with the box up.

@@ -12,9 +12,9 @@ x_session 100 1280x800
 app=$!
 # SDL may replace its first window while it makes the renderer: the window is the one still
 # there a moment after the first appeared.
-find_window '^Quorvex II$' >/dev/null
+wait_for_window '^Quorvex II$' >/dev/null
 sleep 1
-window=$(find_window '^Quorvex II$')
+window=$(wait_for_window '^Quorvex II$')
 
 # 1000x400: the 640x400 picture keeps its shape, centred between two 180-pixel black bars.
 xdotool windowmove "$window" 0 0

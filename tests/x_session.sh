@@ -40,7 +40,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 # The id of a visible window with the name, waiting up to 20 seconds for one. Searched again and
 # again: a search that meets a window being destroyed (SDL may replace its first window while it
 # makes the renderer) fails with an X error.
-find_window() {
+wait_for_window() {
   local id=
   for _ in $(seq 200); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
