@@ -77,14 +77,12 @@ u16 take_handle(DosMachine& machine) {
 std::optional<u16> keep_open(DosMachine& machine, std::FILE* stream, const std::string& host_path, bool writable) {
     if (!stream)
         return std::nullopt;
-    // Unbuffered: a buffer would keep serving bytes that another handle has since overwritten.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
     if (machine.open_files.size() >= handles_available) {
         std::fclose(stream);
         return std::nullopt;
     }
     const u16 handle = take_handle(machine);
-    machine.open_files.emplace(handle, OpenFile{std::unique_ptr<std::FILE, OpenFile::Closer>(stream), host_path, writable});
+    machine.hold_file(handle, stream, host_path, writable);
     return handle;
 }
 
@@ -106,6 +104,12 @@ void fill_dta(DosMachine& machine, const std::string& match) {
 }
 
 }  // namespace
+
+void DosMachine::hold_file(u16 handle, std::FILE* stream, const std::string& host_path, bool writable) {
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    open_files.insert_or_assign(handle,
+                                OpenFile{std::unique_ptr<std::FILE, OpenFile::Closer>(stream), host_path, writable});
+}
 
 std::optional<u16> DosMachine::create_file(const std::string& guest_name) {
     const std::string host = resolve_path(guest_name);

@@ -123,6 +123,9 @@ public:
     std::string resolve_path(const std::string& guest_name) const;
 
     // DOS services, typed: none of them reads or writes guest registers.
+    // Takes the host stream as the open file under handle, unbuffered: a buffer would keep serving
+    // bytes that another handle has since overwritten.
+    void hold_file(u16 handle, std::FILE* stream, const std::string& host_path, bool writable);
     std::optional<u16> create_file(const std::string& guest_name);
     std::optional<u16> open_file(const std::string& guest_name, u8 access);  // access = AL & 3
     void close_file(u16 handle);

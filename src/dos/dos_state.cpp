@@ -61,8 +61,7 @@ void DosMachine::serialize(StateIo& io) {
                 io.fail("The state had the game's file " + f.name + " open, and it can't be opened now.");
                 break;
             }
-            std::setvbuf(stream, nullptr, _IONBF, 0);
-            open_files.emplace(f.handle, OpenFile{std::unique_ptr<std::FILE, OpenFile::Closer>(stream), host, f.writable});
+            hold_file(f.handle, stream, host, f.writable);
             const bool sized = host_seek(stream, 0, SEEK_END);
             if (!sized || host_tell(stream) < static_cast<std::int64_t>(f.position) ||
                 !host_seek(stream, static_cast<std::int64_t>(f.position), SEEK_SET)) {
