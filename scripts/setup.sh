@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config nasm libgtest-dev libunicorn-dev
   xvfb xdotool openbox sox valgrind
+  # zlib: the tests read the screenshots' PNG files back with it
+  zlib1g-dev
   # The fuzz target: clang with libFuzzer's runtime, which clang-14 only recommends
   clang-14 libclang-rt-14-dev
   # The Windows build and the test of it

@@ -50,7 +50,9 @@ const std::string usage_text =
     "  --trace-overlays           Log INT 8Eh overlays and INT B5h/21h file I/O\n"
     "  --watch <hexlo>-<hexhi>      Log CPU reads/writes to that linear range (first 60, then min/max)\n"
     "  --save-state-at <N> <path>   Save the whole machine at the start of frame N, and go on\n"
-    "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n";
+    "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n"
+    "  --music-volume <0-100>       Music level, kept for later runs (default: 100)\n"
+    "  --voice-volume <0-100>       Voice level, kept for later runs (default: 100)\n";
 
 struct Outcome {
     std::optional<int> status;
@@ -171,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
                          s.scale = 3;
                          s.install_from = "my game";
                      }},
+        AcceptedCase{"Volumes", {"--music-volume", "40", "--voice-volume", "0"},
+                     [](RunSettings& s) {
+                         s.music_volume = 40;
+                         s.voice_volume = 0;
+                     }},
+        AcceptedCase{"VolumesStandAtTheirEnds", {"--music-volume", "250", "--voice-volume", "-3"},
+                     [](RunSettings& s) {
+                         s.music_volume = 100;
+                         s.voice_volume = 0;
+                     }},
         AcceptedCase{"LastValueWins", {"--scale", "3", "--data-dir", "a", "--scale", "4", "--data-dir", "b"},
                      [](RunSettings& s) {
                          s.scale = 4;
@@ -209,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"DumpEveryWithoutFolder", {"--dump-every", "5"}, 1, "Unknown argument: --dump-every\n" + usage_text},
         EndingCase{"LoneWatch", {"--scale", "3", "--watch"}, 1, "Unknown argument: --watch\n" + usage_text},
         EndingCase{"RemapWithoutEquals", {"--remap", "ABC.DAT"}, 1, "Invalid --remap format (expected FROM=TO)\n"},
+        EndingCase{"VolumeWithoutANumber", {"--music-volume", "loud"}, 1, "Invalid --music-volume (expected 0 to 100)\n"},
+        EndingCase{"VolumeWithASign", {"--voice-volume", "40%"}, 1, "Invalid --voice-volume (expected 0 to 100)\n"},
         EndingCase{"TestClickWithTwoNumbers", {"--test-click", "10,20"}, 1,
                    "Invalid --test-click format (expected x,y,frame)\n"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });

@@ -3,8 +3,10 @@
 #include <SDL3/SDL_audio.h>
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@ struct VoiceClip {
 //
 // Where things live:
 //   audio_engine.cpp   open, close, the stream callback, find_file, whole-file reads
-//   mixer.cpp          mix: voices and clips summed, truncated and clamped
+//   mixer.cpp          mix: voices and clips summed at their volumes, limited, truncated
 //   music.cpp          song codes, play_music, stop_music
 //   sequencer.cpp      step_voice: the FMU event interpreter
 //   tone.cpp           Voice::render, the two-operator tone generator
@@ -97,6 +99,12 @@ public:
     std::string data_folder;
     SDL_AudioStream* stream = nullptr;
 
+    // The player's own levels, 0-100 (100 leaves the game's mix as it is), and silence while
+    // the game runs ahead of time. Set from the main thread while the audio thread mixes.
+    std::atomic<int> music_volume = 100;
+    std::atomic<int> voice_volume = 100;
+    std::atomic<bool> quiet = false;
+
     // Everything below is shared with the audio thread and guarded by `lock`.
     std::mutex lock;
     std::vector<u8> music;  // the whole current FMU file
@@ -107,7 +115,15 @@ public:
     std::deque<VoiceClip> clips;  // oldest first
 
 private:
+    // The next output sample's sum at the player's volumes; called with `lock` held.
+    double next_sum(bool music_on, double music_factor, double voice_factor);
+    // A buffer's sums through the limiter, in place; called with `lock` held.
+    void limit(std::span<double> sums);
+
     bool audio_started = false;  // this engine holds SDL's audio subsystem
+    double limiter_gain = 1.0;   // 1 until a sum passes full scale
+    std::vector<double> mix_sums;         // one buffer's sums, kept to spare the audio thread allocations
+    std::vector<double> limiter_ceiling;  // the most gain each of them allows, looking ahead
 
     // The whole file, or false when it cannot be opened and read or is longer than limit bytes.
     static bool read_whole_file(const std::string& path, std::vector<u8>& bytes, std::size_t limit);

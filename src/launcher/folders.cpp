@@ -74,6 +74,9 @@ bool is_game_folder(const std::string& folder) {
 }
 
 std::string settings_path() { return in_home("launcher.cfg"); }
+std::string preferences_path() { return in_home("preferences.cfg"); }
+std::string states_folder() { return in_home("states/"); }
+std::string screenshots_folder() { return in_home("screenshots/"); }
 
 std::string patches_folder() {
     const char* base_path = SDL_GetBasePath();

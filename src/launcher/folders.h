@@ -14,11 +14,15 @@
 // QUORVEX_HOME (created with its parents), else SDL's per-user folder, else "./". Empty when
 // QUORVEX_HOME is set but empty or cannot be created: nothing may then be written anywhere.
 std::string home_folder();
-// The home folder + "game/", "launcher.cfg"; empty when the home folder is unusable.
+// The home folder + "game/", "launcher.cfg", "preferences.cfg", "states/", "screenshots/"; empty
+// when the home folder is unusable. The folders are not made here.
 std::string game_folder();
 // The folder is the game folder itself, however it is named (links and all).
 bool is_game_folder(const std::string& folder);
 std::string settings_path();
+std::string preferences_path();
+std::string states_folder();
+std::string screenshots_folder();
 
 // "patches/" beside the program, or one level up, or "dist/patches/" under the working folder.
 std::string patches_folder();

@@ -25,6 +25,7 @@
 #include "launcher/launcher_window.h"
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
+#include "shell/preferences.h"
 #include "shell/presenter.h"
 #include "shell/quit_box.h"
 #include "shell/run_settings.h"
@@ -75,6 +76,18 @@ bool load_state_file(const std::string& path, const MachineParts& machine, const
     }
     std::fprintf(stderr, "[Main] Loaded the state of frame %d from %s\n", machine.loop.frame_index, path.c_str());
     return true;
+}
+
+// The player's levels from the preferences, or from the command line, which are then kept there.
+void apply_volumes(const RunSettings& settings, AudioEngine& audio) {
+    const Preferences remembered = load_preferences();
+    Preferences preferences = remembered;
+    preferences.music_volume = settings.music_volume.value_or(preferences.music_volume);
+    preferences.voice_volume = settings.voice_volume.value_or(preferences.voice_volume);
+    if (preferences != remembered && !save_preferences(preferences))
+        std::fprintf(stderr, "[Main] Couldn't keep the volumes in %s\n", preferences_path().c_str());
+    audio.music_volume = preferences.music_volume;
+    audio.voice_volume = preferences.voice_volume;
 }
 
 }  // namespace
@@ -136,6 +149,7 @@ int main(int argc, char* argv[]) {
         machine->remap[from] = to;
     machine->bind();
 
+    apply_volumes(settings, *audio);
     if (!audio->open(settings.headless()))
         std::fprintf(stderr, "[Main] Warning: audio initialization failed, continuing muted.\n");
 

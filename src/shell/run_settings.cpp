@@ -20,6 +20,16 @@ int count_at_least_one(const char* text) {
 // Addresses are hexadecimal with an optional 0x, read up to the first non-digit.
 std::uint32_t hex_address(const char* text) { return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 16)); }
 
+// A level from 0 to 100: a number past either end stands at it; no number at all is malformed.
+bool read_volume(const char* text, std::optional<int>& volume) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0')
+        return false;
+    volume = static_cast<int>(std::clamp<long long>(value, 0, 100));
+    return true;
+}
+
 struct Option {
     std::string_view name;
     int value_count;
@@ -120,6 +130,14 @@ constexpr std::array options{
                s.load_state_path = v[0];
                return nullptr;
            }},
+    Option{"--music-volume", 1,
+           [](RunSettings& s, char* const* v) -> const char* {
+               return read_volume(v[0], s.music_volume) ? nullptr : "Invalid --music-volume (expected 0 to 100)\n";
+           }},
+    Option{"--voice-volume", 1,
+           [](RunSettings& s, char* const* v) -> const char* {
+               return read_volume(v[0], s.voice_volume) ? nullptr : "Invalid --voice-volume (expected 0 to 100)\n";
+           }},
     Option{"--watch", 1,
            [](RunSettings& s, char* const* v) -> const char* {
                // Without a '-' both ends read the same value, which leaves watching off.
@@ -152,7 +170,9 @@ constexpr const char* option_help =
     "  --trace-overlays           Log INT 8Eh overlays and INT B5h/21h file I/O\n"
     "  --watch <hexlo>-<hexhi>      Log CPU reads/writes to that linear range (first 60, then min/max)\n"
     "  --save-state-at <N> <path>   Save the whole machine at the start of frame N, and go on\n"
-    "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n";
+    "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n"
+    "  --music-volume <0-100>       Music level, kept for later runs (default: 100)\n"
+    "  --voice-volume <0-100>       Voice level, kept for later runs (default: 100)\n";
 
 }  // namespace
 

@@ -40,6 +40,8 @@ struct RunSettings {
     int save_state_frame = -1;                // --save-state-at: the frame whose start is saved
     std::string save_state_path;
     std::string load_state_path;  // --load-state: empty for none
+    std::optional<int> music_volume;  // --music-volume, 0-100: kept in the preferences
+    std::optional<int> voice_volume;
 
     bool headless() const { return headless_frames > 0; }
     // Headless runs default to the fast clock so that test runs stay quick and repeatable.

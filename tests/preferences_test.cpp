@@ -1,0 +1,58 @@
+// The player's own choices in preferences.cfg, beside launcher.cfg and read by its rules.
+
+#include "shell/preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "file_bytes.h"
+#include "scoped_variable.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(Preferences, ReadingRules) {
+    const TempFolder home;
+    const ScopedVariable variable("QUORVEX_HOME", home.path().string());
+    struct Case {
+        std::optional<std::string> file;
+        i32 music;
+        i32 voice;
+    };
+    const Case cases[] = {
+        {std::nullopt, 100, 100},
+        {"music_volume 40\nvoice_volume 0\n", 40, 0},
+        {"music_volume 140 voice_volume -5", 100, 0},
+        {"scale 2\nmusic_volume 30\naspect 1\n", 30, 100},  // others' keys and unknown ones pass by
+        {"music_volume loud\nvoice_volume 10\n", 100, 100},
+        {"voice_volume 20\nmusic_volume 99999999999\nmusic_volume 10\n", 100, 20},
+    };
+    for (const Case& c : cases) {
+        fs::remove(home / "preferences.cfg");
+        if (c.file)
+            put(home / "preferences.cfg", *c.file);
+        const Preferences p = load_preferences();
+        EXPECT_EQ(p.music_volume, c.music) << c.file.value_or("(no file)");
+        EXPECT_EQ(p.voice_volume, c.voice) << c.file.value_or("(no file)");
+    }
+}
+
+TEST(Preferences, WrittenBesideTheLauncherSettingsWhichStayAsTheyWere) {
+    const TempFolder home;
+    const ScopedVariable variable("QUORVEX_HOME", home.path().string());
+    put(home / "launcher.cfg", "scale 3\nfullscreen 1\n");
+    ASSERT_TRUE(save_preferences({.music_volume = 25, .voice_volume = 80}));
+    EXPECT_EQ(file_bytes(home / "preferences.cfg"), "music_volume 25\nvoice_volume 80\n");
+    EXPECT_EQ(load_preferences(), (Preferences{.music_volume = 25, .voice_volume = 80}));
+    EXPECT_EQ(file_bytes(home / "launcher.cfg"), "scale 3\nfullscreen 1\n");
+}
+
+}  // namespace
