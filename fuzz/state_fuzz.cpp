@@ -2,7 +2,7 @@
 // version, size, checksum) is made right unless the first byte is odd, and the state is checked
 // against the game it names itself, so that the search reaches every component's reader. A
 // state is either taken whole or refused with the running machine exactly as it was, and no file
-// it names outside the game folder is opened.
+// it names outside the game folder is opened. The summary the menu shows is read from it too.
 
 #include <string>
 
@@ -47,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height);
     MainLoop loop(m->cpu, m->vga, m->machine, settings, framebuffer);
     const MachineParts parts{m->cpu, m->vga, m->machine, m->audio, loop};
+    // The menu reads every slot's summary, whatever the file holds.
+    if (const auto summary = summarize_state(state, named_tie(state));
+        summary && summary->thumbnail.size() != thumbnail_width * thumbnail_height)
+        __builtin_trap();
     const std::string before = save_state(parts, "", framebuffer, 0);
     if (!load_state(state, parts, named_tie(state)).empty() && save_state(parts, "", framebuffer, 0) != before)
         __builtin_trap();  // a refused state must leave the machine as it was

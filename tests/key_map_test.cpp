@@ -35,3 +35,12 @@ TEST(KeyMap, KeysOutsideTheTableAreIgnored) {
                                   SDLK_KP_1, SDLK_LGUI, SDL_Keycode{0x41}, SDLK_UNKNOWN})
         EXPECT_FALSE(pc_key(key)) << std::hex << key;
 }
+
+TEST(KeyMap, HostKeysAreKeysTheGameNeverSees) {
+    for (const SDL_Keycode key : {SDLK_F11, SDLK_F12, SDLK_INSERT, SDLK_HOME, fast_forward_key}) {
+        EXPECT_FALSE(pc_key(key)) << std::hex << key;
+        EXPECT_TRUE(host_key(key) || key == fast_forward_key) << std::hex << key;
+    }
+    for (const SDL_Keycode key : {SDLK_ESCAPE, SDLK_F1, SDLK_F10, SDLK_RETURN, SDLK_A, SDLK_DELETE, SDLK_END})
+        EXPECT_FALSE(host_key(key)) << std::hex << key;
+}

@@ -9,6 +9,7 @@
 
 #include "golden.h"
 #include "guest_run.h"
+#include "shell/overlay_drawing.h"
 #include "shell/quit_box.h"
 #include "video/vga_adapter.h"
 

@@ -105,9 +105,10 @@ soon "below the picture" "0000 0140 018F" last_mouse
 xdotool windowsize "$window" 640 400
 soon "window back" "640 400" size
 
-# Keys outside the table send nothing; the B after them shows they were all handled.
+# Keys outside the table (and not the runtime's own) send nothing; the B after them shows they
+# were all handled.
 before_ignored=$(keys)
-xdotool key F11 Delete KP_1 b
+xdotool key Delete End KP_1 period b
 soon "keys the game does not use, then B" "30 B0 " keys_since "$before_ignored"
 
 open_box

@@ -52,7 +52,9 @@ const std::string usage_text =
     "  --save-state-at <N> <path>   Save the whole machine at the start of frame N, and go on\n"
     "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n"
     "  --music-volume <0-100>       Music level, kept for later runs (default: 100)\n"
-    "  --voice-volume <0-100>       Voice level, kept for later runs (default: 100)\n";
+    "  --voice-volume <0-100>       Voice level, kept for later runs (default: 100)\n"
+    "Keys while playing: F11 menu (saved states, screenshot, volumes), F12 screenshot,\n"
+    "  Insert quick save, Home quick load, ` (held) fast-forward\n";
 
 struct Outcome {
     std::optional<int> status;

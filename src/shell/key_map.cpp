@@ -28,6 +28,18 @@ PcKey with_character(u8 scan_code, SDL_Keycode character) {
     return {scan_code, static_cast<u16>(scan_code << 8 | character)};
 }
 
+struct HostKeyEntry {
+    SDL_Keycode key;
+    HostCommand command;
+};
+
+constexpr HostKeyEntry host_keys[] = {
+    {SDLK_F11, HostCommand::open_menu},
+    {SDLK_F12, HostCommand::screenshot},
+    {SDLK_INSERT, HostCommand::quick_save},
+    {SDLK_HOME, HostCommand::quick_load},
+};
+
 }  // namespace
 
 std::optional<PcKey> pc_key(SDL_Keycode key) {
@@ -44,5 +56,12 @@ std::optional<PcKey> pc_key(SDL_Keycode key) {
     for (const KeyEntry& e : keys)
         if (e.key == key)
             return PcKey{e.scan_code, e.bios_word};
+    return std::nullopt;
+}
+
+std::optional<HostCommand> host_key(SDL_Keycode key) {
+    for (const HostKeyEntry& e : host_keys)
+        if (e.key == key)
+            return e.command;
     return std::nullopt;
 }

@@ -23,8 +23,10 @@
 #include "launcher/home_lock.h"
 #include "launcher/installer.h"
 #include "launcher/launcher_window.h"
+#include "shell/host_commands.h"
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
+#include "shell/overlay_drawing.h"
 #include "shell/preferences.h"
 #include "shell/presenter.h"
 #include "shell/quit_box.h"
@@ -53,20 +55,12 @@ void write_output_as_bytes() {
 #endif
 }
 
-// A state goes beside the game's files, never among them, where it could take a save's place.
-bool in_game_folder(const std::string& path, const std::string& data_dir) {
-    std::error_code error;
-    const auto folder = std::filesystem::absolute(host_path(path), error).parent_path();
-    return !error && std::filesystem::equivalent(folder, host_path(data_dir), error);
-}
-
 // Loads the state the command line names into the machine; false, with the reason, when it
 // cannot be taken.
 bool load_state_file(const std::string& path, const MachineParts& machine, const std::string& tie) {
-    constexpr std::uintmax_t longest_state = std::uintmax_t{64} << 20;
     std::string bytes;
     std::string problem;
-    if (const auto error = read_whole_file(path, bytes, longest_state))
+    if (const auto error = read_state_file(path, bytes))
         problem = "it can't be read (" + error.message() + ")";
     else
         problem = load_state(bytes, machine, tie);
@@ -161,12 +155,15 @@ int main(int argc, char* argv[]) {
     std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF000000u);
     MainLoop loop(*cpu, *vga, *machine, settings, framebuffer);
     const MachineParts parts{*cpu, *vga, *machine, *audio, loop};
-    const std::string tie = settings.load_state_path.empty() && settings.save_state_frame < 0 ? std::string{}
-                                                                                                : game_tie(settings.data_dir);
+    const char* menu_shot = SDL_getenv("QUORVEX_MENU_SHOT");
+    const bool states_used = !settings.headless() || menu_shot || !settings.load_state_path.empty() ||
+                             settings.save_state_frame >= 0;
+    const std::string tie = states_used ? game_tie(settings.data_dir) : std::string{};
+    HostCommands host_commands(parts, tie, framebuffer);
     if (!settings.load_state_path.empty() && !load_state_file(settings.load_state_path, parts, tie))
         return 1;
     if (settings.save_state_frame >= 0) {
-        if (in_game_folder(settings.save_state_path, settings.data_dir)) {
+        if (among_game_files(settings.save_state_path, settings.data_dir)) {
             std::fprintf(stderr, "[Main] A state is never written among the game's files: %s\n",
                          settings.save_state_path.c_str());
             return 1;
@@ -176,7 +173,7 @@ int main(int argc, char* argv[]) {
                 return;
             std::vector<u32> picture(framebuffer.size());
             vga->compose_frame(picture.data());
-            const std::string problem = write_state_file(
+            const std::string problem = replace_file(
                 settings.save_state_path, save_state(parts, tie, picture, static_cast<i64>(std::time(nullptr))));
             if (problem.empty())
                 std::fprintf(stderr, "[Main] Saved the state of frame %d to %s\n", frame, settings.save_state_path.c_str());
@@ -191,6 +188,7 @@ int main(int argc, char* argv[]) {
         presenter = std::make_unique<Presenter>(*machine);
         if (!presenter->open(settings.scale, settings.fullscreen))
             return 1;
+        loop.on_host_command = [&](HostCommand command) { host_commands.carry_out(command, loop, *presenter); };
         loop.run_windowed(*presenter);
     }
     print_watch_summary(*cpu);
@@ -198,6 +196,13 @@ int main(int argc, char* argv[]) {
     if (const char* path = SDL_getenv("QUORVEX_QUITBOX_SHOT")) {
         vga->compose_frame(framebuffer.data());
         save_quit_box_snapshot(framebuffer, loop.pointer_x, loop.pointer_y, path);
+    }
+    if (menu_shot) {
+        vga->compose_frame(framebuffer.data());
+        RuntimeMenu menu;
+        menu.open(host_commands.view_slots(), audio->music_volume, audio->voice_volume);
+        menu.draw(framebuffer);
+        save_frame_bmp(framebuffer, menu_shot);
     }
     dump_final_frame(*vga, settings.dump_frame_path, loop.frame_index);
     return cpu->faulted ? 2 : 0;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <utility>
 
+#include "audio/audio_engine.h"
 #include "dos/dos_machine.h"
 #include "shell/instruments.h"
 #include "shell/presenter.h"
@@ -48,28 +51,65 @@ void MainLoop::run_windowed(Presenter& presenter) {
         const long long frame_start = now_ns();
         running = true;
         presenter.poll_events(*this);
-        // The open box freezes the guest: no instructions, no timer, keyboard or mouse
+        carry_out_host_commands();
+        // An open box or menu freezes the guest: no instructions, no timer, keyboard or mouse
         // interrupts. Once Quit or a window close clears running, one more frame runs.
-        if (quit_box_open && running) {
-            presenter.present_quit_box(framebuffer, pointer_x, pointer_y);
+        if ((quit_box_open || menu_open) && running) {
+            if (quit_box_open)
+                presenter.present_quit_box(framebuffer, pointer_x, pointer_y);
+            else
+                presenter.present_menu(framebuffer, menu);
             SDL_Delay(quit_box_repaint_ms);
             continue;
         }
-        if (on_frame_start)
-            on_frame_start(frame_index);
-        for (int i = 0; i < keyboard_interrupts_per_frame && machine.scancode_pending() && cpu.flag(Cpu386::IF); ++i)
-            cpu.interrupt(0x09);
         if (!quit_box_open && SDL_CursorVisible())
             SDL_HideCursor();
-        run_emulated_frame(true);
+        // Fast-forward runs frames back to back and is not heard; the sound goes on at its own
+        // pace, so nothing is left to catch up when it ends.
+        machine.audio.quiet = fast_forward;
+        int frames = 0;
+        do {
+            run_window_frame();
+            ++frames;
+        } while (fast_forward && running && !cpu.halted &&
+                 (frames < fast_forward_least ||
+                  (frames < fast_forward_most && now_ns() - frame_start < fast_forward_budget_ns)));
+        if (fast_forward) {
+            fast_frames += frames;
+            ++fast_host_frames;
+        } else if (fast_host_frames > 0) {
+            std::fprintf(stderr, "[Main] Fast-forward ran %d frames in %d host frames\n", fast_frames, fast_host_frames);
+            fast_frames = fast_host_frames = 0;
+        }
         presenter.present(framebuffer);
         const long long elapsed = now_ns() - frame_start;
         if (elapsed < frame_period_ns)
             SDL_Delay(static_cast<Uint32>((frame_period_ns - elapsed) / 1000000));
-        ++frame_index;
         if (!running)
             return;
     }
+}
+
+void MainLoop::run_window_frame() {
+    if (on_frame_start)
+        on_frame_start(frame_index);
+    for (int i = 0; i < keyboard_interrupts_per_frame && machine.scancode_pending() && cpu.flag(Cpu386::IF); ++i)
+        cpu.interrupt(0x09);
+    run_emulated_frame(true);
+    ++frame_index;
+}
+
+void MainLoop::carry_out_host_commands() {
+    // Taken out first: carrying one out may ask for another.
+    const std::vector<HostCommand> asked = std::exchange(host_commands, {});
+    for (const HostCommand command : asked)
+        if (on_host_command)
+            on_host_command(command);
+}
+
+void MainLoop::release_buttons() {
+    machine.mouse_event(pointer_x, pointer_y, 0);
+    host_buttons = 0;
 }
 
 void MainLoop::serialize(StateIo& io) {

@@ -5,9 +5,12 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "cpu/cpu386.h"
+#include "shell/host_command.h"
 #include "shell/run_settings.h"
+#include "shell/runtime_menu.h"
 
 class DosMachine;
 class VgaAdapter;
@@ -24,6 +27,10 @@ public:
     static constexpr long long frame_period_ns = 16667000;
     static constexpr int keyboard_interrupts_per_frame = 16;
     static constexpr int quit_box_repaint_ms = 16;
+    // Fast-forward runs at least this many frames a host frame, more while they fit in its time.
+    static constexpr int fast_forward_least = 4;
+    static constexpr int fast_forward_most = 20;
+    static constexpr long long fast_forward_budget_ns = 12000000;
 
     MainLoop(Cpu386& cpu, VgaAdapter& vga, DosMachine& machine, const RunSettings& settings,
              std::span<u32> framebuffer);
@@ -36,10 +43,19 @@ public:
 
     // Called at the start of every frame, before anything of it runs, with its index.
     std::function<void(int frame)> on_frame_start;
+    // Carries out what the player asked of the runtime; called between frames.
+    std::function<void(HostCommand)> on_host_command;
+
+    // The game resumes with no button held, whatever happened to the buttons meanwhile.
+    void release_buttons();
 
     int frame_index = 0;
     bool running = true;
     bool quit_box_open = false;
+    bool menu_open = false;
+    RuntimeMenu menu;
+    bool fast_forward = false;              // the host key is held
+    std::vector<HostCommand> host_commands;  // asked since the last frame, in order
     int pointer_x = 320;
     int pointer_y = 200;
     u16 host_buttons = 0;
@@ -49,6 +65,9 @@ public:
 private:
     // compose false leaves the framebuffer as it was: for frames nobody looks at.
     void run_emulated_frame(bool compose);
+    // One frame of the window's game: keyboard interrupts first, the picture composed.
+    void run_window_frame();
+    void carry_out_host_commands();
     void run_instructions();
     void timer_tick();
 
@@ -57,4 +76,6 @@ private:
     DosMachine& machine;
     const RunSettings& settings;
     std::span<u32> framebuffer;
+    int fast_frames = 0;  // run and host frames of the fast-forward under way
+    int fast_host_frames = 0;
 };

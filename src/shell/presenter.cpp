@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "dos/dos_machine.h"
 #include "shell/key_map.h"
 #include "shell/main_loop.h"
+#include "shell/overlay_drawing.h"
 #include "shell/quit_box.h"
+#include "shell/runtime_menu.h"
 #include "video/vga_adapter.h"
 
 namespace {
@@ -20,6 +24,28 @@ int truncated(float coordinate) {
 // The mouse driver's button bits: 1 left, 2 right; other buttons have none.
 u16 button_bit(Uint8 button) {
     return button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
+}
+
+constexpr Uint64 notice_ms = 3000;
+
+// The menu's keys: arrows move and step, Return, Keypad Enter and Space choose.
+std::optional<MenuKey> menu_key(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_UP:
+        return MenuKey::up;
+    case SDLK_DOWN:
+        return MenuKey::down;
+    case SDLK_LEFT:
+        return MenuKey::left;
+    case SDLK_RIGHT:
+        return MenuKey::right;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE:
+        return MenuKey::choose;
+    default:
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -73,18 +99,78 @@ bool Presenter::open(int scale, bool fullscreen_) {
     return true;
 }
 
-void Presenter::present(std::span<const u32> framebuffer) {
-    SDL_UpdateTexture(texture, nullptr, framebuffer.data(), VgaAdapter::frame_width * 4);
+void Presenter::draw(std::span<const u32> picture) {
+    SDL_UpdateTexture(texture, nullptr, picture.data(), VgaAdapter::frame_width * 4);
     SDL_RenderClear(renderer);
     SDL_RenderTexture(renderer, texture, nullptr, nullptr);
+}
+
+void Presenter::present(std::span<const u32> framebuffer) {
+    if (!notice_text.empty() && SDL_GetTicks() < notice_until_ms) {
+        box_frame.assign(framebuffer.begin(), framebuffer.end());
+        constexpr int bar_height = 20;
+        constexpr int bar_top = VgaAdapter::frame_height - bar_height;
+        fill_rect(box_frame, {0, bar_top, VgaAdapter::frame_width, bar_height}, 0xFF000000u);
+        draw_text_from(box_frame, notice_text, 6, bar_top + 2, overlay_cream);
+        draw(box_frame);
+    } else {
+        notice_text.clear();
+        draw(framebuffer);
+    }
     SDL_RenderPresent(renderer);
+}
+
+void Presenter::present_menu(std::span<const u32> framebuffer, const RuntimeMenu& menu) {
+    box_frame.assign(framebuffer.begin(), framebuffer.end());
+    menu.draw(box_frame);
+    draw(box_frame);
+    SDL_RenderPresent(renderer);
+}
+
+void Presenter::notice(std::string text) {
+    notice_text = std::move(text);
+    notice_until_ms = SDL_GetTicks() + notice_ms;
+}
+
+void Presenter::show_pointer(bool shown) {
+    if (shown)
+        SDL_ShowCursor();
+    else
+        SDL_HideCursor();
+}
+
+// Drawn as present draws it, read back from the area the picture fills, and never presented:
+// the next present draws over it.
+Picture Presenter::capture(std::span<const u32> framebuffer) {
+    draw(framebuffer);
+    SDL_FRect area{};
+    SDL_GetRenderLogicalPresentationRect(renderer, &area);
+    const SDL_Rect rect{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.w),
+                        static_cast<int>(area.h)};
+    Picture picture;
+    SDL_Surface* read = SDL_RenderReadPixels(renderer, &rect);
+    SDL_Surface* argb = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (argb) {
+        picture.width = argb->w;
+        picture.height = argb->h;
+        picture.pixels.resize(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+        for (int y = 0; y < argb->h; ++y)
+            std::copy_n(reinterpret_cast<const u32*>(static_cast<const u8*>(argb->pixels) + y * argb->pitch), argb->w,
+                        &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(argb->w)]);
+    } else {
+        std::fprintf(stderr, "[Main] Couldn't read the window's picture: %s\n", SDL_GetError());
+    }
+    SDL_DestroySurface(argb);
+    SDL_DestroySurface(read);
+    return picture;
 }
 
 void Presenter::present_quit_box(std::span<const u32> framebuffer, int pointer_x, int pointer_y) {
     // Over a copy: the game's own frame stays as it was for when the box closes.
     box_frame.assign(framebuffer.begin(), framebuffer.end());
     draw_quit_box(box_frame, pointer_x, pointer_y);
-    present(box_frame);
+    draw(box_frame);
+    SDL_RenderPresent(renderer);
 }
 
 void Presenter::poll_events(MainLoop& loop) {
@@ -94,10 +180,18 @@ void Presenter::poll_events(MainLoop& loop) {
         SDL_ConvertEventToRenderCoordinates(renderer, &event);
         if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED)
             loop.running = false;
+        else if (event.type == SDL_EVENT_WINDOW_FOCUS_LOST)
+            loop.fast_forward = false;  // its release goes to another window
         else if (loop.quit_box_open)
             handle_quit_box_event(loop, event);
+        else if (loop.menu_open)
+            handle_menu_event(loop, event);
         else
             handle_game_event(loop, event);
+        // A command changes where the next events go (a menu opens or closes): it is carried out
+        // first, and the events behind it wait in the queue.
+        if (!loop.host_commands.empty())
+            return;
     }
 }
 
@@ -110,17 +204,23 @@ void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
             loop.quit_box_open = true;
             break;
         }
-        // Alt+Enter is the host's; a held one toggles once. Its key-up still reaches the game.
-        if (event.key.key == SDLK_RETURN && (event.key.mod & (SDL_KMOD_LALT | SDL_KMOD_RALT))) {
-            if (!event.key.repeat) {
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(window, fullscreen);
-            }
+        // Alt+Enter is the host's; its key-up still reaches the game.
+        if (toggled_fullscreen(event))
+            break;
+        if (event.key.key == fast_forward_key) {
+            loop.fast_forward = true;
+            break;
+        }
+        if (const auto command = host_key(event.key.key)) {
+            if (!event.key.repeat)
+                loop.host_commands.push_back(*command);
             break;
         }
         handle_key(event.key);
         break;
     case SDL_EVENT_KEY_UP:
+        if (event.key.key == fast_forward_key)
+            loop.fast_forward = false;
         handle_key(event.key);
         break;
     case SDL_EVENT_MOUSE_MOTION:
@@ -166,11 +266,52 @@ void Presenter::handle_quit_box_event(MainLoop& loop, const SDL_Event& event) {
     if (choice == QuitBoxButton::quit) {
         loop.running = false;  // one more frame runs, then the loop ends
     } else if (choice == QuitBoxButton::back) {
-        // The game resumes with no button held, whatever happened to the buttons meanwhile.
-        machine.mouse_event(loop.pointer_x, loop.pointer_y, 0);
         loop.quit_box_open = false;
-        loop.host_buttons = 0;
+        loop.release_buttons();
     }
+}
+
+// A held Alt+Enter toggles once.
+bool Presenter::toggled_fullscreen(const SDL_Event& event) {
+    if (event.type != SDL_EVENT_KEY_DOWN || event.key.key != SDLK_RETURN ||
+        !(event.key.mod & (SDL_KMOD_LALT | SDL_KMOD_RALT)))
+        return false;
+    if (!event.key.repeat) {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen);
+    }
+    return true;
+}
+
+// While the menu is up the game sees nothing: Escape and F11 resume, F12 still takes a
+// screenshot of the game, and the rest goes to the menu.
+void Presenter::handle_menu_event(MainLoop& loop, const SDL_Event& event) {
+    HostCommand command = HostCommand::none;
+    switch (event.type) {
+    case SDL_EVENT_MOUSE_MOTION:
+        loop.pointer_x = truncated(event.motion.x);
+        loop.pointer_y = truncated(event.motion.y);
+        loop.menu.point(loop.pointer_x, loop.pointer_y);
+        break;
+    case SDL_EVENT_KEY_DOWN:
+        if (toggled_fullscreen(event))
+            break;
+        if (event.key.key == SDLK_ESCAPE || event.key.key == SDLK_F11)
+            command = event.key.repeat ? HostCommand::none : HostCommand::resume;
+        else if (event.key.key == SDLK_F12)
+            command = event.key.repeat ? HostCommand::none : HostCommand::screenshot;
+        else if (const auto key = menu_key(event.key.key))
+            command = loop.menu.press(*key);
+        break;
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            command = loop.menu.click(truncated(event.button.x), truncated(event.button.y));
+        break;
+    default:
+        break;
+    }
+    if (command != HostCommand::none)
+        loop.host_commands.push_back(command);
 }
 
 void Presenter::handle_key(const SDL_KeyboardEvent& key) {

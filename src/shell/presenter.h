@@ -6,12 +6,15 @@
 #include <SDL3/SDL.h>
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "cpu/cpu386.h"
+#include "shell/host_commands.h"
 
 class DosMachine;
 class MainLoop;
+class RuntimeMenu;
 
 class Presenter {
 public:
@@ -24,15 +27,27 @@ public:
 
     // Creates the window, renderer and texture; prints the failure and returns false otherwise.
     bool open(int scale, bool fullscreen);
-    // Routes every waiting event to the game or, while it is open, to the quit box.
+    // Routes the waiting events to the game or, while one is open, to the quit box or the menu,
+    // up to the first that asks for a host command.
     void poll_events(MainLoop& loop);
     void present(std::span<const u32> framebuffer);
     // The quit box over the game's last frame, the button under the pointer hovered.
     void present_quit_box(std::span<const u32> framebuffer, int pointer_x, int pointer_y);
+    void present_menu(std::span<const u32> framebuffer, const RuntimeMenu& menu);
+    // A line shown over the game for a few seconds.
+    void notice(std::string text);
+    // The frame as the window shows it, at the window's own size and scaling; empty when the
+    // renderer cannot be read.
+    Picture capture(std::span<const u32> framebuffer);
+    void show_pointer(bool shown);
 
 private:
     void handle_game_event(MainLoop& loop, const SDL_Event& event);
     void handle_quit_box_event(MainLoop& loop, const SDL_Event& event);
+    void handle_menu_event(MainLoop& loop, const SDL_Event& event);
+    // Alt+Enter, wherever it is pressed: true when the event was it.
+    bool toggled_fullscreen(const SDL_Event& event);
+    void draw(std::span<const u32> picture);
     void handle_key(const SDL_KeyboardEvent& key);
     void handle_pointer(MainLoop& loop, float x, float y);
 
@@ -42,5 +57,7 @@ private:
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool video_started = false;
-    std::vector<u32> box_frame;  // the game's frame with the quit box drawn over it
+    std::vector<u32> box_frame;  // the game's frame with the quit box, the menu or a notice over it
+    std::string notice_text;
+    Uint64 notice_until_ms = 0;
 };

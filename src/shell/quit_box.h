@@ -8,13 +8,6 @@
 
 #include "fixed_width.h"
 
-// Text in ui_font, its first glyph at centre_x - 4 x length; set bits take the colour, clear bits
-// leave the frame, columns past 639 are skipped.
-void draw_text(std::span<u32> frame, std::string_view text, int centre_x, int top_y, u32 colour);
-
-// A one-pixel border; its right column only when it lies inside the frame.
-void draw_outline(std::span<u32> frame, int x, int y, int width, int height, u32 colour);
-
 enum class QuitBoxButton { none, quit, back };
 
 // The button whose fill rectangle holds the point, for the hover colour and for a click.

@@ -1,17 +1,9 @@
 #include "shell/save_state.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
@@ -92,6 +84,23 @@ void carry_preamble(StateIo& io, Preamble& p) {
     io.text(p.thumbnail, thumbnail_width * thumbnail_height * 3);
 }
 
+// The header checked and the preamble read; empty, or why the bytes are not a whole state.
+std::string read_framing(std::string_view bytes, Preamble& preamble) {
+    if (bytes.size() < header_bytes || bytes.substr(0, magic.size()) != magic)
+        return "it isn't a saved state of Quorvex II";
+    if (const u64 version = le_at(bytes, 8, 4); version != state_format_version)
+        return "it was saved in state format " + std::to_string(version) + ", and this runtime reads format " +
+               std::to_string(state_format_version);
+    const std::string_view body = bytes.substr(header_bytes);
+    if (le_at(bytes, 12, 8) != bytes.size() || le_at(bytes, 20, 4) != crc32(body))
+        return damaged;
+    StateIo io(body);
+    carry_preamble(io, preamble);
+    if (io.failed() || preamble.thumbnail.size() != thumbnail_width * thumbnail_height * 3)
+        return damaged;
+    return {};
+}
+
 // Every section into the machine; empty, or why it could not be taken.
 std::string load_sections(StateIo& io, const MachineParts& machine) {
     u32 count = 0;
@@ -170,20 +179,24 @@ std::string save_state(const MachineParts& machine, const std::string& tie, std:
     return file + bytes;
 }
 
-std::string load_state(std::string_view bytes, const MachineParts& machine, const std::string& tie) {
-    if (bytes.size() < header_bytes || bytes.substr(0, magic.size()) != magic)
-        return "it isn't a saved state of Quorvex II";
-    if (const u64 version = le_at(bytes, 8, 4); version != state_format_version)
-        return "it was saved in state format " + std::to_string(version) + ", and this runtime reads format " +
-               std::to_string(state_format_version);
-    const std::string_view body = bytes.substr(header_bytes);
-    if (le_at(bytes, 12, 8) != bytes.size() || le_at(bytes, 20, 4) != crc32(body))
-        return damaged;
-    StateIo io(body);
+std::optional<StateSummary> summarize_state(std::string_view bytes, const std::string& tie) {
     Preamble preamble;
-    carry_preamble(io, preamble);
-    if (io.failed())
-        return damaged;
+    if (!read_framing(bytes, preamble).empty())
+        return std::nullopt;
+    StateSummary summary{preamble.frame_index, preamble.made_at, {}, preamble.tie == tie};
+    summary.thumbnail.resize(thumbnail_width * thumbnail_height);
+    for (std::size_t i = 0; i < summary.thumbnail.size(); ++i)
+        summary.thumbnail[i] = 0xFF000000u | static_cast<u32>(le_at(preamble.thumbnail, i * 3, 1)) << 16 |
+                               static_cast<u32>(le_at(preamble.thumbnail, i * 3 + 1, 1)) << 8 |
+                               static_cast<u32>(le_at(preamble.thumbnail, i * 3 + 2, 1));
+    return summary;
+}
+
+std::string load_state(std::string_view bytes, const MachineParts& machine, const std::string& tie) {
+    Preamble preamble;
+    if (std::string problem = read_framing(bytes, preamble); !problem.empty())
+        return problem;
+    const std::string_view body = bytes.substr(header_bytes);
     if (preamble.tie != tie)
         return "it was saved from another copy of the game (another program or patch set)";
 
@@ -200,26 +213,13 @@ std::string load_state(std::string_view bytes, const MachineParts& machine, cons
     return load_sections(live, machine);
 }
 
-std::string write_state_file(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    std::FILE* file = open_host_file(temporary, "wb");
-    if (!file)
-        return "Couldn't write " + temporary + ": " + std::generic_category().message(errno);
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-#ifdef _WIN32
-    written = written && _commit(_fileno(file)) == 0;
-#else
-    written = written && ::fsync(fileno(file)) == 0;
-#endif
-    const int error = errno;
-    written = std::fclose(file) == 0 && written;
-    std::error_code rename_error;
-    if (written)
-        fs::rename(host_path(temporary), host_path(path), rename_error);
-    if (!written || rename_error) {
-        std::error_code ignored;
-        fs::remove(host_path(temporary), ignored);
-        return "Couldn't write " + path + ": " + (rename_error ? rename_error.message() : std::generic_category().message(error));
-    }
-    return {};
+std::error_code read_state_file(const std::string& path, std::string& bytes) {
+    constexpr std::uintmax_t longest_state = std::uintmax_t{64} << 20;
+    return read_whole_file(path, bytes, longest_state);
+}
+
+bool among_game_files(const std::string& path, const std::string& data_folder) {
+    std::error_code error;
+    const auto folder = fs::absolute(host_path(path), error).parent_path();
+    return !error && fs::equivalent(folder, host_path(data_folder), error);
 }

@@ -9,9 +9,12 @@
 // framing. Loading is all or nothing: every section is first loaded into a machine built apart,
 // and only a state that loads there whole is loaded into the running one.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "fixed_width.h"
 
@@ -41,10 +44,22 @@ std::string game_tie(const std::string& data_folder);
 std::string save_state(const MachineParts& machine, const std::string& tie, std::span<const u32> framebuffer,
                        i64 made_at);
 
+// What a state says of itself, read without loading it: for a slot's picture and caption.
+struct StateSummary {
+    i32 frame_index = 0;
+    i64 made_at = 0;                // seconds since 1970
+    std::vector<u32> thumbnail;     // thumbnail_width x thumbnail_height, 0xAARRGGBB
+    bool same_game = false;         // tied to the game the caller names
+};
+
+// nullopt when the bytes are not a whole, intact state of this format.
+std::optional<StateSummary> summarize_state(std::string_view bytes, const std::string& tie);
+
 // Empty when the machine now holds the state; else why not, and the machine is as it was.
 std::string load_state(std::string_view bytes, const MachineParts& machine, const std::string& tie);
 
-// Writes the bytes as the file at path, through a temporary file beside it that is flushed to
-// the disk and renamed over it, so the path holds the old file or the new one, whole. Empty, or
-// the reason it failed.
-std::string write_state_file(const std::string& path, const std::string& bytes);
+// The state file at path, refused when it is far larger than any state.
+std::error_code read_state_file(const std::string& path, std::string& bytes);
+
+// The path lies in the game's own folder, where a state or a screenshot could take a save's place.
+bool among_game_files(const std::string& path, const std::string& data_folder);

@@ -1,0 +1,153 @@
+#include "shell/host_commands.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "audio/audio_engine.h"
+#include "dos/dos_machine.h"
+#include "host_path.h"
+#include "launcher/folders.h"
+#include "shell/main_loop.h"
+#include "shell/png_image.h"
+#include "shell/preferences.h"
+#include "shell/presenter.h"
+#include "video/vga_adapter.h"
+
+namespace {
+
+Outcome told(bool done, std::string message) {
+    std::fprintf(stderr, "[Main] %s\n", message.c_str());
+    return {done, std::move(message)};
+}
+
+// The first free number in the folder: "quorvex-0001.png", "quorvex-0002.png"...
+std::string next_screenshot_stem(const std::string& folder) {
+    char stem[32];
+    for (int n = 1;; ++n) {
+        std::snprintf(stem, sizeof stem, "quorvex-%04d", n);
+        if (!path_exists(folder + stem + ".png") && !path_exists(folder + stem + "-window.png"))
+            return stem;
+    }
+}
+
+}  // namespace
+
+HostCommands::HostCommands(const MachineParts& machine_, std::string tie_, std::span<u32> framebuffer_)
+    : machine(machine_), tie(std::move(tie_)), framebuffer(framebuffer_) {}
+
+std::array<SlotView, slot_count> HostCommands::view_slots() const {
+    std::array<SlotView, slot_count> views;
+    for (int i = 0; i < slot_count; ++i)
+        views[i] = view_slot(i, tie);
+    return views;
+}
+
+Outcome HostCommands::save(int slot) {
+    const std::string label = state_slots[slot].label;
+    const std::string path = slot_path(slot, true);
+    if (path.empty())
+        return told(false, "Couldn't save to " + label + ": there is no home folder to keep states in");
+    if (among_game_files(path, machine.dos.data_folder))
+        return told(false, "Couldn't save to " + label + ": states are never kept among the game's files");
+    const std::string problem =
+        replace_file(path, save_state(machine, tie, framebuffer, static_cast<i64>(std::time(nullptr))));
+    if (!problem.empty())
+        return told(false, problem);
+    return told(true, "Saved frame " + std::to_string(machine.loop.frame_index) + " to " + label);
+}
+
+Outcome HostCommands::load(int slot) {
+    const std::string label = state_slots[slot].label;
+    const std::string path = slot_path(slot, false);
+    if (path.empty() || !path_exists(path))
+        return told(false, label + " is empty");
+    std::string bytes;
+    if (const auto error = read_state_file(path, bytes))
+        return told(false, "Couldn't load " + label + ": it can't be read (" + error.message() + ")");
+    if (const auto summary = summarize_state(bytes, tie); !summary || !summary->same_game)
+        return told(false, "Couldn't load " + label + ": " + load_state(bytes, machine, tie));
+    if (const Outcome kept = save(before_load_slot); !kept.done)
+        std::fprintf(stderr, "[Main] The game before this load couldn't be kept.\n");
+    if (const std::string problem = load_state(bytes, machine, tie); !problem.empty())
+        return told(false, "Couldn't load " + label + ": " + problem);
+    machine.vga.compose_frame(framebuffer.data());
+    return told(true, "Loaded frame " + std::to_string(machine.loop.frame_index) + " from " + label);
+}
+
+Outcome HostCommands::screenshot(const Picture* seen) {
+    const std::string folder = screenshots_folder();
+    std::error_code error;
+    if (folder.empty() || (std::filesystem::create_directories(host_path(folder), error), error))
+        return told(false, "Couldn't save a screenshot: there is no home folder to keep it in");
+    const std::string stem = next_screenshot_stem(folder);
+    std::string problem = replace_file(folder + stem + ".png",
+                                       png_file(framebuffer, VgaAdapter::frame_width, VgaAdapter::frame_height));
+    if (problem.empty() && seen)
+        problem = replace_file(folder + stem + "-window.png", png_file(seen->pixels, seen->width, seen->height));
+    if (!problem.empty())
+        return told(false, problem);
+    return told(true, "Screenshot saved to " + folder + stem + ".png");
+}
+
+void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& presenter) {
+    RuntimeMenu& menu = loop.menu;
+    switch (command) {
+    case HostCommand::none:
+        break;
+    case HostCommand::open_menu:
+        menu.open(view_slots(), machine.audio.music_volume, machine.audio.voice_volume);
+        loop.menu_open = true;
+        presenter.show_pointer(true);
+        break;
+    case HostCommand::resume:
+        loop.menu_open = false;
+        loop.release_buttons();
+        break;
+    case HostCommand::screenshot: {
+        const Picture seen = presenter.capture(framebuffer);
+        const Outcome outcome = screenshot(seen.pixels.empty() ? nullptr : &seen);
+        if (loop.menu_open)
+            menu.status = outcome.message;
+        else
+            presenter.notice(outcome.message);
+        break;
+    }
+    case HostCommand::quick_save:
+        presenter.notice(save(quick_slot).message);
+        break;
+    case HostCommand::quick_load:
+        presenter.notice(load(quick_slot).message);
+        break;
+    case HostCommand::save_slot:
+        if (!state_slots[menu.slot].player_saves) {
+            menu.status = std::string(state_slots[menu.slot].label) + " keeps the game as it was before a load";
+            break;
+        }
+        menu.status = save(menu.slot).message;
+        menu.slots = view_slots();
+        break;
+    case HostCommand::load_slot: {
+        const Outcome outcome = load(menu.slot);
+        menu.status = outcome.message;
+        menu.slots = view_slots();
+        if (outcome.done) {
+            loop.menu_open = false;
+            loop.release_buttons();
+            presenter.notice(outcome.message);
+        }
+        break;
+    }
+    case HostCommand::volumes_changed:
+        machine.audio.music_volume = menu.music_volume;
+        machine.audio.voice_volume = menu.voice_volume;
+        if (!save_preferences({.music_volume = menu.music_volume, .voice_volume = menu.voice_volume}))
+            std::fprintf(stderr, "[Main] Couldn't keep the volumes in %s\n", preferences_path().c_str());
+        break;
+    case HostCommand::quit:
+        loop.menu_open = false;
+        loop.quit_box_open = true;
+        break;
+    }
+}

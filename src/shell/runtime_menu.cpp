@@ -1,0 +1,223 @@
+#include "shell/runtime_menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "shell/overlay_drawing.h"
+#include "shell/ui_font.h"
+#include "video/vga_adapter.h"
+
+namespace {
+
+constexpr int width = VgaAdapter::frame_width;
+constexpr OverlayRect panel{40, 24, 560, 352};
+constexpr int item_left = 60;
+constexpr int item_width = 250;
+constexpr int item_top = 64;
+constexpr int item_pitch = 24;
+constexpr int item_height = 20;
+constexpr int arrow_width = 16;  // the "<" and ">" ends of a value
+constexpr int value_width = 10 * ui_font_width;  // between them
+constexpr int slot_left = 336;
+constexpr int slot_width = 244;
+constexpr int slot_top = 64;
+constexpr int slot_pitch = 18;
+constexpr int thumbnail_left = slot_left + (slot_width - thumbnail_width) / 2;
+constexpr int thumbnail_top = 202;
+
+constexpr const char* item_labels[] = {"Resume", "Save to", "Load from", "Screenshot", "Music volume", "Voice volume", "Quit"};
+
+constexpr const char* key_lines[] = {
+    "F11        this menu",
+    "F12        screenshot",
+    "Insert     quick save",
+    "Home       quick load",
+    "` (hold)   fast-forward",
+};
+
+OverlayRect item_rect(int index) { return {item_left, item_top + index * item_pitch, item_width, item_height}; }
+OverlayRect slot_rect(int index) { return {slot_left, slot_top + index * slot_pitch, slot_width, slot_pitch}; }
+
+int at_item(int x, int y) {
+    for (int i = 0; i < RuntimeMenu::item_count; ++i)
+        if (item_rect(i).contains(x, y))
+            return i;
+    return -1;
+}
+
+std::string local_time(i64 seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    const std::tm* local = std::localtime(&t);
+    char text[32] = "time unknown";
+    if (local)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
+    return text;
+}
+
+std::string slot_line(int index, const SlotView& view) {
+    std::string line = state_slots[index].label;
+    line.resize(10, ' ');
+    switch (view.kind) {
+    case SlotKind::empty:
+        return line + "(empty)";
+    case SlotKind::damaged:
+        return line + "(damaged)";
+    case SlotKind::other_game:
+        return line + "(another copy)";
+    case SlotKind::ready:
+        return line + local_time(view.summary->made_at);
+    }
+    return line;
+}
+
+void draw_thumbnail(std::span<u32> frame, const StateSummary& summary) {
+    for (int y = 0; y < thumbnail_height; ++y)
+        std::copy_n(&summary.thumbnail[static_cast<std::size_t>(y * thumbnail_width)], thumbnail_width,
+                    &frame[static_cast<std::size_t>((thumbnail_top + y) * width + thumbnail_left)]);
+}
+
+}  // namespace
+
+void RuntimeMenu::open(std::array<SlotView, slot_count> slot_views, int music, int voice) {
+    slots = std::move(slot_views);
+    music_volume = music;
+    voice_volume = voice;
+    selected = Item::resume;
+    status.clear();
+}
+
+HostCommand RuntimeMenu::press(MenuKey key) {
+    const int index = static_cast<int>(selected);
+    switch (key) {
+    case MenuKey::up:
+        selected = static_cast<Item>((index + item_count - 1) % item_count);
+        return HostCommand::none;
+    case MenuKey::down:
+        selected = static_cast<Item>((index + 1) % item_count);
+        return HostCommand::none;
+    case MenuKey::left:
+        return step(selected, -1);
+    case MenuKey::right:
+        return step(selected, +1);
+    case MenuKey::choose:
+        return choose(selected);
+    }
+    return HostCommand::none;
+}
+
+void RuntimeMenu::point(int x, int y) {
+    if (const int index = at_item(x, y); index >= 0)
+        selected = static_cast<Item>(index);
+}
+
+HostCommand RuntimeMenu::click(int x, int y) {
+    for (int i = 0; i < slot_count; ++i)
+        if (slot_rect(i).contains(x, y)) {
+            slot = i;
+            return HostCommand::none;
+        }
+    const int index = at_item(x, y);
+    if (index < 0)
+        return HostCommand::none;
+    selected = static_cast<Item>(index);
+    const OverlayRect r = item_rect(index);
+    const bool has_value = selected != Item::resume && selected != Item::screenshot && selected != Item::quit;
+    if (has_value && x >= r.x + r.w - arrow_width)
+        return step(selected, +1);
+    if (has_value && x >= r.x + r.w - value_width - 2 * arrow_width && x < r.x + r.w - value_width - arrow_width)
+        return step(selected, -1);
+    return choose(selected);
+}
+
+// Left and right: the slot on Save and Load (Save skips the slot only loads write), a volume.
+HostCommand RuntimeMenu::step(Item item, int direction) {
+    switch (item) {
+    case Item::save:
+    case Item::load:
+        do
+            slot = (slot + direction + slot_count) % slot_count;
+        while (item == Item::save && !state_slots[slot].player_saves);
+        return HostCommand::none;
+    case Item::music_volume:
+    case Item::voice_volume: {
+        int& volume = item == Item::music_volume ? music_volume : voice_volume;
+        const int stepped = std::clamp(volume + direction * volume_step, 0, 100);
+        if (stepped == volume)
+            return HostCommand::none;
+        volume = stepped;
+        return HostCommand::volumes_changed;
+    }
+    default:
+        return HostCommand::none;
+    }
+}
+
+HostCommand RuntimeMenu::choose(Item item) {
+    switch (item) {
+    case Item::resume:
+        return HostCommand::resume;
+    case Item::save:
+        return HostCommand::save_slot;
+    case Item::load:
+        return HostCommand::load_slot;
+    case Item::screenshot:
+        return HostCommand::screenshot;
+    case Item::quit:
+        return HostCommand::quit;
+    default:
+        return HostCommand::none;
+    }
+}
+
+void RuntimeMenu::draw(std::span<u32> frame) const {
+    dim_frame(frame);
+    fill_rect(frame, panel, overlay_panel);
+    draw_outline(frame, panel.x, panel.y, panel.w, panel.h, overlay_gold);
+    draw_text(frame, "Quorvex II - paused", width / 2, 34, overlay_gold);
+
+    for (int i = 0; i < item_count; ++i) {
+        const OverlayRect r = item_rect(i);
+        const Item item = static_cast<Item>(i);
+        if (item == selected) {
+            fill_rect(frame, r, overlay_hover);
+            draw_outline(frame, r.x, r.y, r.w, r.h, overlay_gold);
+        }
+        draw_text_from(frame, item_labels[i], r.x + 8, r.y + 2, overlay_cream);
+        std::string value;
+        if (item == Item::save || item == Item::load)
+            value = state_slots[slot].label;
+        else if (item == Item::music_volume)
+            value = std::to_string(music_volume);
+        else if (item == Item::voice_volume)
+            value = std::to_string(voice_volume);
+        if (value.empty())
+            continue;
+        // "< value >" at the item's right end, the value centred between the arrows.
+        const int right = r.x + r.w;
+        draw_text_from(frame, "<", right - value_width - 2 * arrow_width + 4, r.y + 2, overlay_gold);
+        draw_text(frame, value, right - arrow_width - value_width / 2, r.y + 2, overlay_cream);
+        draw_text_from(frame, ">", right - arrow_width + 4, r.y + 2, overlay_gold);
+    }
+
+    for (int i = 0; i < slot_count; ++i) {
+        const OverlayRect r = slot_rect(i);
+        if (i == slot)
+            fill_rect(frame, r, overlay_hover);
+        draw_text_from(frame, slot_line(i, slots[i]), r.x + 4, r.y + 1, i == slot ? overlay_gold : overlay_cream);
+    }
+    const SlotView& chosen = slots[slot];
+    draw_outline(frame, thumbnail_left - 1, thumbnail_top - 1, thumbnail_width + 2, thumbnail_height + 2, overlay_gold);
+    if (chosen.summary) {
+        draw_thumbnail(frame, *chosen.summary);
+        draw_text(frame, "Frame " + std::to_string(chosen.summary->frame_index), slot_left + slot_width / 2,
+                  thumbnail_top + thumbnail_height + 6, overlay_cream);
+    }
+
+    int y = item_top + item_count * item_pitch + 12;
+    for (const char* line : key_lines) {
+        draw_text_from(frame, line, item_left + 8, y, overlay_gold);
+        y += ui_font_height + 2;
+    }
+    draw_text(frame, status, width / 2, panel.y + panel.h - 24, overlay_cream);
+}
