@@ -41,6 +41,36 @@ TEST_F(BiosKeyboardTest, KeyEventsFillTheControllerAndBiosQueues) {
     }
 }
 
+// A flood of keys: the BIOS buffer keeps the first 15 words, the controller's queue the first 16
+// codes and every release of a press it kept, so nothing stays down for the guest.
+TEST_F(BiosKeyboardTest, FloodsAreBounded) {
+    for (int i = 0; i < 40; ++i) {
+        machine.key_event(0x1E, 0x1E61, true);
+        machine.key_event(0x1E, 0x1E61, false);
+    }
+    EXPECT_EQ(machine.bios_keys.size(), 15u);
+    std::vector<u8> expected;
+    for (int i = 0; i < 8; ++i)
+        expected.insert(expected.end(), {0x1E, 0x9E});
+    EXPECT_EQ(std::vector<u8>(machine.scan_codes.begin(), machine.scan_codes.end()), expected);
+
+    // Held keys pressed into a full queue are lost with their releases; one pressed before is released.
+    machine.scan_codes.clear();
+    machine.key_event(0x2A, 0, true);  // shift, kept
+    for (int i = 0; i < 15; ++i)
+        machine.key_event(0x30, 0x3062, true);  // repeats fill the queue
+    machine.key_event(0x1D, 0, true);   // ctrl, dropped
+    machine.key_event(0x2A, 0, false);  // kept past the bound
+    machine.key_event(0x1D, 0, false);  // dropped with its press
+    machine.key_event(0x30, 0x3062, false);
+    EXPECT_EQ(machine.scan_codes.size(), 18u);
+    EXPECT_EQ(machine.scan_codes[16], 0xAA);
+    EXPECT_EQ(machine.scan_codes[17], 0xB0);
+    machine.scan_codes.clear();
+    machine.key_event(0x1D, 0, true);  // the next press of ctrl is seen again
+    EXPECT_EQ(machine.scan_codes.size(), 1u);
+}
+
 TEST_F(BiosKeyboardTest, ControllerRepeatsItsLastByteUntilTheNextArrives) {
     EXPECT_EQ(machine.take_scan_code(), 0x00);
     machine.key_event(0x1C, 0x1C0D, true);

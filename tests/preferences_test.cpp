@@ -31,7 +31,7 @@ TEST(Preferences, ReadingRules) {
         {std::nullopt, 100, 100},
         {"music_volume 40\nvoice_volume 0\n", 40, 0},
         {"music_volume 140 voice_volume -5", 100, 0},
-        {"scale 2\nmusic_volume 30\naspect 1\n", 30, 100},  // others' keys and unknown ones pass by
+        {"scale 2\nmusic_volume 30\nshader 1\n", 30, 100},  // others' keys and unknown ones pass by
         {"music_volume loud\nvoice_volume 10\n", 100, 100},
         {"voice_volume 20\nmusic_volume 99999999999\nmusic_volume 10\n", 100, 20},
     };
@@ -49,9 +49,16 @@ TEST(Preferences, WrittenBesideTheLauncherSettingsWhichStayAsTheyWere) {
     const TempFolder home;
     const ScopedVariable variable("QUORVEX_HOME", home.path().string());
     put(home / "launcher.cfg", "scale 3\nfullscreen 1\n");
-    ASSERT_TRUE(save_preferences({.music_volume = 25, .voice_volume = 80}));
-    EXPECT_EQ(file_bytes(home / "preferences.cfg"), "music_volume 25\nvoice_volume 80\n");
-    EXPECT_EQ(load_preferences(), (Preferences{.music_volume = 25, .voice_volume = 80}));
+    const Preferences chosen{.music_volume = 25,
+                             .voice_volume = 80,
+                             .aspect = Aspect::four_by_three,
+                             .integer_scaling = true,
+                             .pause_unfocused = false,
+                             .mute_unfocused = true};
+    ASSERT_TRUE(save_preferences(chosen));
+    EXPECT_EQ(file_bytes(home / "preferences.cfg"),
+              "music_volume 25\nvoice_volume 80\naspect 1\ninteger_scaling 1\npause_unfocused 0\nmute_unfocused 1\n");
+    EXPECT_EQ(load_preferences(), chosen);
     EXPECT_EQ(file_bytes(home / "launcher.cfg"), "scale 3\nfullscreen 1\n");
 }
 

@@ -9,8 +9,8 @@
 
 #include "golden.h"
 #include "guest_run.h"
-#include "shell/overlay_drawing.h"
-#include "shell/quit_box.h"
+#include "overlay/overlay_drawing.h"
+#include "overlay/quit_box.h"
 #include "video/vga_adapter.h"
 
 namespace {

@@ -53,6 +53,10 @@ const std::string usage_text =
     "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n"
     "  --music-volume <0-100>       Music level, kept for later runs (default: 100)\n"
     "  --voice-volume <0-100>       Voice level, kept for later runs (default: 100)\n"
+    "  --aspect square|4:3          Pixels square, or 400 lines shown as a 4:3 monitor did (kept)\n"
+    "  --integer-scaling            Fullscreen at the largest whole multiple that fits (kept)\n"
+    "  --pause-unfocused            Pause while another window has the keyboard (kept)\n"
+    "  --mute-unfocused             Mute while another window has the keyboard (kept)\n"
     "Keys while playing: F11 menu (saved states, screenshot, volumes), F12 screenshot,\n"
     "  Insert quick save, Home quick load, ` (held) fast-forward\n";
 
@@ -185,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                          s.music_volume = 100;
                          s.voice_volume = 0;
                      }},
+        AcceptedCase{"DisplayChoices", {"--aspect", "4:3", "--integer-scaling", "--pause-unfocused", "--mute-unfocused"},
+                     [](RunSettings& s) {
+                         s.aspect_4_3 = true;
+                         s.integer_scaling = s.pause_unfocused = s.mute_unfocused = true;
+                     }},
+        AcceptedCase{"SquareAspect", {"--aspect", "square"}, [](RunSettings& s) { s.aspect_4_3 = false; }},
         AcceptedCase{"LastValueWins", {"--scale", "3", "--data-dir", "a", "--scale", "4", "--data-dir", "b"},
                      [](RunSettings& s) {
                          s.scale = 4;
@@ -225,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"RemapWithoutEquals", {"--remap", "ABC.DAT"}, 1, "Invalid --remap format (expected FROM=TO)\n"},
         EndingCase{"VolumeWithoutANumber", {"--music-volume", "loud"}, 1, "Invalid --music-volume (expected 0 to 100)\n"},
         EndingCase{"VolumeWithASign", {"--voice-volume", "40%"}, 1, "Invalid --voice-volume (expected 0 to 100)\n"},
+        EndingCase{"UnknownAspect", {"--aspect", "16:9"}, 1, "Invalid --aspect (expected square or 4:3)\n"},
         EndingCase{"TestClickWithTwoNumbers", {"--test-click", "10,20"}, 1,
                    "Invalid --test-click format (expected x,y,frame)\n"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });

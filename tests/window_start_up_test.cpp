@@ -15,9 +15,6 @@ TEST(WindowStartUp, FailuresEndWithTheMessageAndStatusOne) {
     const Case cases[] = {
         {"no video driver", "SDL_VIDEO_DRIVER=bogus ", "1", "[Main] SDL_InitSubSystem(VIDEO) failed: "},
         {"no renderer", "SDL_VIDEO_DRIVER=dummy SDL_RENDER_DRIVER=bogus ", "1", "[Main] SDL_CreateRenderer failed: "},
-        {"wider than 16384 pixels", "SDL_VIDEO_DRIVER=dummy ", "26", "[Main] SDL_CreateWindow failed: "},
-        {"640 x scale past the int range", "SDL_VIDEO_DRIVER=dummy ", "3355445", "[Main] SDL_CreateWindow failed: "},
-        {"scale past the int range", "SDL_VIDEO_DRIVER=dummy ", "99999999999", "[Main] SDL_CreateWindow failed: "},
     };
     // A program that ends at once, so a window that does open ends the run instead of hanging it.
     const GameFolder game(guest_program("rep_edges"));
@@ -27,6 +24,29 @@ TEST(WindowStartUp, FailuresEndWithTheMessageAndStatusOne) {
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.output;
         EXPECT_EQ(r.lines_starting(c.message).size(), 1u) << c.what << "\n" << r.output;
         EXPECT_TRUE(r.lines_starting("[Main] Warning: audio").empty()) << c.what << "\n" << r.output;
+    }
+}
+
+// A window larger than the screen (SDL's dummy display is 1024x768) opens at the largest scale that
+// fits, and says so: the game's time is counted in frames, and a giant window slows them down.
+TEST(WindowStartUp, ScalesPastTheScreenOpenAtTheLargestThatFits) {
+    struct Case {
+        const char* scale;
+        const char* message;  // empty: none
+    };
+    const Case cases[] = {
+        {"1", ""},
+        {"2", "[Main] A window at scale 2 would not fit the screen (1024x768); using scale 1\n"},
+        {"26", "[Main] A window at scale 26 would not fit the screen (1024x768); using scale 1\n"},
+        {"99999999999", "[Main] A window at scale 2147483647 would not fit the screen (1024x768); using scale 1\n"},
+    };
+    const GameFolder game(guest_program("rep_edges"));
+    for (const Case& c : cases) {
+        const RunResult r = run_quorvex({"--data-dir", game.path().string(), "--scale", c.scale},
+                                        "SDL_AUDIO_DRIVER=dummy SDL_VIDEO_DRIVER=dummy ");
+        EXPECT_EQ(r.status, 0) << c.scale << "\n" << r.output;
+        EXPECT_EQ(r.lines_starting("[Main] A window at scale").size(), c.message[0] ? 1u : 0u) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
 }
 

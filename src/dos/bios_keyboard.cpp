@@ -8,12 +8,28 @@ constexpr u32 tick_word = 0x450;
 
 constexpr u8 break_bit = 0x80;
 
+// The BIOS buffer at 0040:001E holds 15 key words; a key pressed when it is full is lost (the BIOS
+// beeps).
+constexpr std::size_t bios_buffer_keys = 15;
+// Scan codes waiting for the keyboard interrupt: a game that takes one a frame is never more than
+// a quarter of a second behind the keys, however fast they come.
+constexpr std::size_t most_waiting_scan_codes = 16;
+
 }  // namespace
 
+// A press that finds the controller's queue full is dropped, and so is its release; every other
+// release is queued even then, so that no key the guest saw go down stays down for it.
 void DosMachine::key_event(u8 scan_code, u16 key_word, bool pressed) {
-    scan_codes.push_back(static_cast<u8>(pressed ? scan_code & ~break_bit : scan_code | break_bit));
+    const u8 make = static_cast<u8>(scan_code & ~break_bit);
+    const bool dropped = dropped_presses.contains(make);
+    if (pressed && !dropped && scan_codes.size() >= most_waiting_scan_codes)
+        dropped_presses.insert(make);
+    else if (!pressed && dropped)
+        dropped_presses.erase(make);
+    else if (!(pressed && dropped))
+        scan_codes.push_back(pressed ? make : static_cast<u8>(make | break_bit));
     // Keys without a character or scan word (the shifts) reach only the controller.
-    if (pressed && key_word != 0)
+    if (pressed && key_word != 0 && bios_keys.size() < bios_buffer_keys)
         bios_keys.push_back(key_word);
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -99,6 +100,7 @@ public:
     bool in_callback = false;
     std::deque<MouseEvent> mouse_events;
     std::deque<u8> scan_codes;
+    std::set<u8> dropped_presses;  // make codes whose press found the queue full; their release is dropped too
     u8 last_scan_code = 0;
     std::deque<u16> bios_keys;
     u8 dsp_data = 0xAA;

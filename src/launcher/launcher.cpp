@@ -5,7 +5,7 @@
 #include "launcher/folder_hand_off.h"
 #include "launcher/folders.h"
 #include "launcher/installer.h"
-#include "shell/ui_font.h"
+#include "overlay/ui_font.h"
 
 namespace {
 

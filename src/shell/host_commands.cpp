@@ -139,12 +139,16 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
         }
         break;
     }
-    case HostCommand::volumes_changed:
+    case HostCommand::volumes_changed: {
         machine.audio.music_volume = menu.music_volume;
         machine.audio.voice_volume = menu.voice_volume;
-        if (!save_preferences({.music_volume = menu.music_volume, .voice_volume = menu.voice_volume}))
+        Preferences preferences = load_preferences();
+        preferences.music_volume = menu.music_volume;
+        preferences.voice_volume = menu.voice_volume;
+        if (!save_preferences(preferences))
             std::fprintf(stderr, "[Main] Couldn't keep the volumes in %s\n", preferences_path().c_str());
         break;
+    }
     case HostCommand::quit:
         loop.menu_open = false;
         loop.quit_box_open = true;

@@ -52,21 +52,24 @@ void MainLoop::run_windowed(Presenter& presenter) {
         running = true;
         presenter.poll_events(*this);
         carry_out_host_commands();
-        // An open box or menu freezes the guest: no instructions, no timer, keyboard or mouse
-        // interrupts. Once Quit or a window close clears running, one more frame runs.
-        if ((quit_box_open || menu_open) && running) {
+        // Fast-forward runs frames back to back and is not heard; the sound goes on at its own
+        // pace, so nothing is left to catch up when it ends.
+        machine.audio.quiet = fast_forward || (mute_unfocused && !focused);
+        // An open box or menu freezes the guest, as does, by the player's choice, a window without
+        // the focus: no instructions, no timer, keyboard or mouse interrupts. Once Quit or a window
+        // close clears running, one more frame runs.
+        if ((quit_box_open || menu_open || (pause_unfocused && !focused)) && running) {
             if (quit_box_open)
                 presenter.present_quit_box(framebuffer, pointer_x, pointer_y);
-            else
+            else if (menu_open)
                 presenter.present_menu(framebuffer, menu);
+            else
+                presenter.present(framebuffer);
             SDL_Delay(quit_box_repaint_ms);
             continue;
         }
         if (!quit_box_open && SDL_CursorVisible())
             SDL_HideCursor();
-        // Fast-forward runs frames back to back and is not heard; the sound goes on at its own
-        // pace, so nothing is left to catch up when it ends.
-        machine.audio.quiet = fast_forward;
         int frames = 0;
         do {
             run_window_frame();

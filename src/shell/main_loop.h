@@ -55,6 +55,9 @@ public:
     bool menu_open = false;
     RuntimeMenu menu;
     bool fast_forward = false;              // the host key is held
+    bool focused = true;                    // the window has the keyboard
+    bool pause_unfocused = false;           // the player's choices for when it has not
+    bool mute_unfocused = false;
     std::vector<HostCommand> host_commands;  // asked since the last frame, in order
     int pointer_x = 320;
     int pointer_y = 200;

@@ -14,12 +14,25 @@ Preferences load_preferences() {
             preferences.music_volume = volume;
         else if (key == "voice_volume")
             preferences.voice_volume = volume;
+        else if (key == "aspect")
+            preferences.aspect = value != 0 ? Aspect::four_by_three : Aspect::square;
+        else if (key == "integer_scaling")
+            preferences.integer_scaling = value != 0;
+        else if (key == "pause_unfocused")
+            preferences.pause_unfocused = value != 0;
+        else if (key == "mute_unfocused")
+            preferences.mute_unfocused = value != 0;
     });
     return preferences;
 }
 
 bool save_preferences(const Preferences& preferences) {
     const std::string path = preferences_path();
-    return !path.empty() && write_file(path, "music_volume " + std::to_string(preferences.music_volume) +
-                                                 "\nvoice_volume " + std::to_string(preferences.voice_volume) + "\n");
+    const auto line = [](const char* key, i32 value) { return std::string(key) + " " + std::to_string(value) + "\n"; };
+    return !path.empty() && write_file(path, line("music_volume", preferences.music_volume) +
+                                                 line("voice_volume", preferences.voice_volume) +
+                                                 line("aspect", static_cast<i32>(preferences.aspect)) +
+                                                 line("integer_scaling", preferences.integer_scaling) +
+                                                 line("pause_unfocused", preferences.pause_unfocused) +
+                                                 line("mute_unfocused", preferences.mute_unfocused));
 }

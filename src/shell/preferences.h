@@ -5,11 +5,17 @@
 
 #include "fixed_width.h"
 
+enum class Aspect : i32 { square = 0, four_by_three = 1 };
+
 struct Preferences {
     static constexpr i32 full_volume = 100;
 
     i32 music_volume = full_volume;  // percent of the game's own level
     i32 voice_volume = full_volume;
+    Aspect aspect = Aspect::square;  // 4:3 shows the 400 lines as a 4:3 monitor did
+    bool integer_scaling = false;    // fullscreen at the largest whole multiple that fits
+    bool pause_unfocused = false;    // while another window has the keyboard
+    bool mute_unfocused = false;
 
     bool operator==(const Preferences&) const = default;
 };

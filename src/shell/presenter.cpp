@@ -8,9 +8,10 @@
 #include "dos/dos_machine.h"
 #include "shell/key_map.h"
 #include "shell/main_loop.h"
-#include "shell/overlay_drawing.h"
-#include "shell/quit_box.h"
+#include "overlay/overlay_drawing.h"
+#include "overlay/quit_box.h"
 #include "shell/runtime_menu.h"
+#include "shell/viewport.h"
 #include "video/vga_adapter.h"
 
 namespace {
@@ -51,6 +52,8 @@ std::optional<MenuKey> menu_key(SDL_Keycode key) {
 }  // namespace
 
 Presenter::~Presenter() {
+    if (enlarged)
+        SDL_DestroyTexture(enlarged);
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -62,23 +65,34 @@ Presenter::~Presenter() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-bool Presenter::open(int scale, bool fullscreen_) {
+// The largest scale whose window fits the usable area of the display it opens on; at most the
+// one asked for, at least 1. Past 16384 pixels a side window systems fail in ways SDL does not
+// report, so that bounds it when the display cannot be asked.
+int Presenter::fitting_scale(int scale, int shown_height) {
+    SDL_Rect usable{0, 0, max_window_side, max_window_side};
+    SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
+    const int fits = std::max(1, std::min(usable.w / VgaAdapter::frame_width, usable.h / shown_height));
+    if (scale <= fits)
+        return scale;
+    std::fprintf(stderr, "[Main] A window at scale %d would not fit the screen (%dx%d); using scale %d\n", scale,
+                 usable.w, usable.h, fits);
+    return fits;
+}
+
+bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_scaling_) {
     fullscreen = fullscreen_;
+    aspect = aspect_;
+    integer_scaling = integer_scaling_;
     if (!SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
         std::fprintf(stderr, "[Main] SDL_InitSubSystem(VIDEO) failed: %s\n", SDL_GetError());
         return false;
     }
     video_started = true;
-    // Past 16384 pixels a side, window systems fail in ways SDL does not report (on X11 an error
-    // that ends the process), and 640 x scale would soon overflow.
-    if (scale > max_window_side / VgaAdapter::frame_width) {
-        SDL_SetError("a window at scale %d would be more than %d pixels wide (the largest scale is %d)", scale,
-                     max_window_side, max_window_side / VgaAdapter::frame_width);
-        std::fprintf(stderr, "[Main] SDL_CreateWindow failed: %s\n", SDL_GetError());
-        return false;
-    }
+    const int shown_height = aspect == Aspect::four_by_three ? VgaAdapter::frame_width * 3 / 4 : VgaAdapter::frame_height;
+    // The window is never larger than the screen, also when fullscreen is left later.
+    scale = fitting_scale(scale, shown_height);
     const SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
-    window = SDL_CreateWindow("Quorvex II", VgaAdapter::frame_width * scale, VgaAdapter::frame_height * scale, flags);
+    window = SDL_CreateWindow("Quorvex II", VgaAdapter::frame_width * scale, shown_height * scale, flags);
     if (!window) {
         std::fprintf(stderr, "[Main] SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
@@ -89,20 +103,49 @@ bool Presenter::open(int scale, bool fullscreen_) {
         return false;
     }
     SDL_SetRenderVSync(renderer, 1);
-    SDL_SetRenderLogicalPresentation(renderer, VgaAdapter::frame_width, VgaAdapter::frame_height,
-                                     SDL_LOGICAL_PRESENTATION_LETTERBOX);
     SDL_HideCursor();
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 VgaAdapter::frame_width, VgaAdapter::frame_height);
-    if (texture)
-        SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
+    place_picture();
     return true;
+}
+
+void Presenter::place_picture() {
+    int width = 0;
+    int height = 0;
+    SDL_GetCurrentRenderOutputSize(renderer, &width, &height);
+    viewport = fit_picture(width, height, aspect, integer_scaling && fullscreen);
+}
+
+// The enlarged picture for the smooth step, made when the factor changes.
+SDL_Texture* Presenter::enlarged_picture() {
+    if (enlarged && enlarged_factor == viewport.enlarge)
+        return enlarged;
+    if (enlarged)
+        SDL_DestroyTexture(enlarged);
+    enlarged_factor = viewport.enlarge;
+    enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 VgaAdapter::frame_width * enlarged_factor, VgaAdapter::frame_height * enlarged_factor);
+    return enlarged;
 }
 
 void Presenter::draw(std::span<const u32> picture) {
     SDL_UpdateTexture(texture, nullptr, picture.data(), VgaAdapter::frame_width * 4);
+    place_picture();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer);
-    SDL_RenderTexture(renderer, texture, nullptr, nullptr);
+    SDL_Texture* source = texture;
+    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
+    if (viewport.enlarge > 1 && enlarged_picture()) {
+        SDL_SetRenderTarget(renderer, enlarged);
+        SDL_RenderTexture(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        source = enlarged;
+    }
+    SDL_SetTextureScaleMode(source, viewport.smooth ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
+    const SDL_FRect where{static_cast<float>(viewport.picture.x), static_cast<float>(viewport.picture.y),
+                          static_cast<float>(viewport.picture.w), static_cast<float>(viewport.picture.h)};
+    SDL_RenderTexture(renderer, source, nullptr, &where);
 }
 
 void Presenter::present(std::span<const u32> framebuffer) {
@@ -143,10 +186,7 @@ void Presenter::show_pointer(bool shown) {
 // the next present draws over it.
 Picture Presenter::capture(std::span<const u32> framebuffer) {
     draw(framebuffer);
-    SDL_FRect area{};
-    SDL_GetRenderLogicalPresentationRect(renderer, &area);
-    const SDL_Rect rect{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.w),
-                        static_cast<int>(area.h)};
+    const SDL_Rect rect{viewport.picture.x, viewport.picture.y, viewport.picture.w, viewport.picture.h};
     Picture picture;
     SDL_Surface* read = SDL_RenderReadPixels(renderer, &rect);
     SDL_Surface* argb = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
@@ -176,12 +216,13 @@ void Presenter::present_quit_box(std::span<const u32> framebuffer, int pointer_x
 void Presenter::poll_events(MainLoop& loop) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        // Window coordinates become coordinates of the letterboxed 640x400 picture.
-        SDL_ConvertEventToRenderCoordinates(renderer, &event);
+        to_picture_coordinates(event);
         if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED)
             loop.running = false;
         else if (event.type == SDL_EVENT_WINDOW_FOCUS_LOST)
-            loop.fast_forward = false;  // its release goes to another window
+            lose_focus(loop);
+        else if (event.type == SDL_EVENT_WINDOW_FOCUS_GAINED)
+            gain_focus(loop);
         else if (loop.quit_box_open)
             handle_quit_box_event(loop, event);
         else if (loop.menu_open)
@@ -201,6 +242,7 @@ void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
         // A fresh Escape asks whether to quit; a held one repeats to the game as a key.
         if (event.key.key == SDLK_ESCAPE && !event.key.repeat) {
             SDL_ShowCursor();
+            release_held_keys();
             loop.quit_box_open = true;
             break;
         }
@@ -212,8 +254,11 @@ void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
             break;
         }
         if (const auto command = host_key(event.key.key)) {
-            if (!event.key.repeat)
-                loop.host_commands.push_back(*command);
+            if (event.key.repeat)
+                break;
+            if (*command == HostCommand::open_menu)
+                release_held_keys();
+            loop.host_commands.push_back(*command);
             break;
         }
         handle_key(event.key);
@@ -244,6 +289,8 @@ void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
 // While the box is up the game sees nothing: Escape goes back, Return, Keypad Enter and Y quit,
 // and a left click chooses the button under it. Releases and other buttons do nothing.
 void Presenter::handle_quit_box_event(MainLoop& loop, const SDL_Event& event) {
+    if (toggled_fullscreen(event))
+        return;  // a player who only wanted fullscreen keeps the game
     QuitBoxButton choice = QuitBoxButton::none;
     switch (event.type) {
     case SDL_EVENT_MOUSE_MOTION:
@@ -269,6 +316,17 @@ void Presenter::handle_quit_box_event(MainLoop& loop, const SDL_Event& event) {
         loop.quit_box_open = false;
         loop.release_buttons();
     }
+}
+
+// Window coordinates become the render output's pixels, then coordinates of the 640x400 picture
+// where it lies in the window.
+void Presenter::to_picture_coordinates(SDL_Event& event) {
+    SDL_ConvertEventToRenderCoordinates(renderer, &event);
+    place_picture();  // the window may have changed size since the last picture
+    if (event.type == SDL_EVENT_MOUSE_MOTION)
+        to_picture(viewport, event.motion.x, event.motion.y, event.motion.x, event.motion.y);
+    else if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN || event.type == SDL_EVENT_MOUSE_BUTTON_UP)
+        to_picture(viewport, event.button.x, event.button.y, event.button.x, event.button.y);
 }
 
 // A held Alt+Enter toggles once.
@@ -314,9 +372,50 @@ void Presenter::handle_menu_event(MainLoop& loop, const SDL_Event& event) {
         loop.host_commands.push_back(command);
 }
 
+// Every key the guest saw go down is tracked until it comes up, so that it can be released for
+// the guest when the keyboard goes elsewhere. Releases of keys it never saw still reach it, as
+// they always have.
 void Presenter::handle_key(const SDL_KeyboardEvent& key) {
-    if (const auto pc = pc_key(key.key))
-        machine.key_event(pc->scan_code, pc->bios_word, key.down);
+    // A key that went down while the window had no focus, or was already down when it came back,
+    // was pressed for another window: it is not the game's until it has come up.
+    if (!has_focus || pressed_elsewhere.contains(key.scancode)) {
+        if (key.down)
+            pressed_elsewhere.insert(key.scancode);
+        else
+            pressed_elsewhere.erase(key.scancode);
+        return;
+    }
+    const auto pc = pc_key(key.key);
+    if (!pc)
+        return;
+    const auto held = std::find_if(held_keys.begin(), held_keys.end(), [&](const HeldKey& h) { return h.key == key.key; });
+    if (key.down && held == held_keys.end())
+        held_keys.push_back({key.key, *pc});
+    else if (!key.down && held != held_keys.end())
+        held_keys.erase(held);
+    machine.key_event(pc->scan_code, pc->bios_word, key.down);
+}
+
+void Presenter::release_held_keys() {
+    for (const HeldKey& h : held_keys)
+        machine.key_event(h.pc.scan_code, h.pc.bios_word, false);
+    held_keys.clear();
+}
+
+void Presenter::lose_focus(MainLoop& loop) {
+    loop.fast_forward = false;  // its release goes to another window
+    loop.focused = has_focus = false;
+    release_held_keys();
+}
+
+void Presenter::gain_focus(MainLoop& loop) {
+    loop.focused = has_focus = true;
+    int count = 0;
+    const bool* down = SDL_GetKeyboardState(&count);
+    pressed_elsewhere.clear();
+    for (int i = 0; i < count; ++i)
+        if (down[i])
+            pressed_elsewhere.insert(static_cast<SDL_Scancode>(i));
 }
 
 void Presenter::handle_pointer(MainLoop& loop, float x, float y) {

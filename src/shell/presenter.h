@@ -5,12 +5,16 @@
 
 #include <SDL3/SDL.h>
 
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "cpu/cpu386.h"
 #include "shell/host_commands.h"
+#include "shell/key_map.h"
+#include "shell/preferences.h"
+#include "shell/viewport.h"
 
 class DosMachine;
 class MainLoop;
@@ -26,7 +30,8 @@ public:
     Presenter& operator=(const Presenter&) = delete;
 
     // Creates the window, renderer and texture; prints the failure and returns false otherwise.
-    bool open(int scale, bool fullscreen);
+    // The window is the picture at the scale, or at the largest that fits the screen.
+    bool open(int scale, bool fullscreen, Aspect aspect, bool integer_scaling);
     // Routes the waiting events to the game or, while one is open, to the quit box or the menu,
     // up to the first that asks for a host command.
     void poll_events(MainLoop& loop);
@@ -48,7 +53,15 @@ private:
     // Alt+Enter, wherever it is pressed: true when the event was it.
     bool toggled_fullscreen(const SDL_Event& event);
     void draw(std::span<const u32> picture);
+    int fitting_scale(int scale, int shown_height);
+    void place_picture();
+    SDL_Texture* enlarged_picture();
+    void to_picture_coordinates(SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
+    // Break codes, in the order they went down, for every key the guest holds.
+    void release_held_keys();
+    void lose_focus(MainLoop& loop);
+    void gain_focus(MainLoop& loop);
     void handle_pointer(MainLoop& loop, float x, float y);
 
     DosMachine& machine;
@@ -56,8 +69,20 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_Texture* enlarged = nullptr;  // the picture enlarged by a whole factor, for the smooth step
+    int enlarged_factor = 0;
+    Aspect aspect = Aspect::square;
+    bool integer_scaling = false;  // in fullscreen
+    Viewport viewport;
     bool video_started = false;
     std::vector<u32> box_frame;  // the game's frame with the quit box, the menu or a notice over it
+    struct HeldKey {
+        SDL_Keycode key;
+        PcKey pc;
+    };
+    std::vector<HeldKey> held_keys;          // as the guest sees them, in the order they went down
+    bool has_focus = true;
+    std::set<SDL_Scancode> pressed_elsewhere;  // went down for another window: ignored until released
     std::string notice_text;
     Uint64 notice_until_ms = 0;
 };

@@ -138,6 +138,29 @@ constexpr std::array options{
            [](RunSettings& s, char* const* v) -> const char* {
                return read_volume(v[0], s.voice_volume) ? nullptr : "Invalid --voice-volume (expected 0 to 100)\n";
            }},
+    Option{"--aspect", 1,
+           [](RunSettings& s, char* const* v) -> const char* {
+               const std::string_view aspect = v[0];
+               if (aspect != "square" && aspect != "4:3")
+                   return "Invalid --aspect (expected square or 4:3)\n";
+               s.aspect_4_3 = aspect == "4:3";
+               return nullptr;
+           }},
+    Option{"--integer-scaling", 0,
+           [](RunSettings& s, char* const*) -> const char* {
+               s.integer_scaling = true;
+               return nullptr;
+           }},
+    Option{"--pause-unfocused", 0,
+           [](RunSettings& s, char* const*) -> const char* {
+               s.pause_unfocused = true;
+               return nullptr;
+           }},
+    Option{"--mute-unfocused", 0,
+           [](RunSettings& s, char* const*) -> const char* {
+               s.mute_unfocused = true;
+               return nullptr;
+           }},
     Option{"--watch", 1,
            [](RunSettings& s, char* const* v) -> const char* {
                // Without a '-' both ends read the same value, which leaves watching off.
@@ -173,6 +196,10 @@ constexpr const char* option_help =
     "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n"
     "  --music-volume <0-100>       Music level, kept for later runs (default: 100)\n"
     "  --voice-volume <0-100>       Voice level, kept for later runs (default: 100)\n"
+    "  --aspect square|4:3          Pixels square, or 400 lines shown as a 4:3 monitor did (kept)\n"
+    "  --integer-scaling            Fullscreen at the largest whole multiple that fits (kept)\n"
+    "  --pause-unfocused            Pause while another window has the keyboard (kept)\n"
+    "  --mute-unfocused             Mute while another window has the keyboard (kept)\n"
     "Keys while playing: F11 menu (saved states, screenshot, volumes), F12 screenshot,\n"
     "  Insert quick save, Home quick load, ` (held) fast-forward\n";
 

@@ -42,6 +42,10 @@ struct RunSettings {
     std::string load_state_path;  // --load-state: empty for none
     std::optional<int> music_volume;  // --music-volume, 0-100: kept in the preferences
     std::optional<int> voice_volume;
+    std::optional<bool> aspect_4_3;  // --aspect: true for 4:3, false for square; kept in the preferences
+    bool integer_scaling = false;    // --integer-scaling, --pause-unfocused, --mute-unfocused: turned on and kept
+    bool pause_unfocused = false;
+    bool mute_unfocused = false;
 
     bool headless() const { return headless_frames > 0; }
     // Headless runs default to the fast clock so that test runs stay quick and repeatable.

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "shell/overlay_drawing.h"
-#include "shell/ui_font.h"
+#include "overlay/overlay_drawing.h"
+#include "overlay/ui_font.h"
 #include "video/vga_adapter.h"
 
 namespace {

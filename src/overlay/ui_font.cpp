@@ -1,4 +1,4 @@
-#include "shell/ui_font.h"
+#include "overlay/ui_font.h"
 
 // 95 glyphs, 20h (space) to 7Eh (tilde), 16 rows each, bit 7 the leftmost column.
 const std::array<u8, ui_font_glyphs * ui_font_height> ui_font = {

@@ -1,6 +1,6 @@
-#include "shell/quit_box.h"
+#include "overlay/quit_box.h"
 
-#include "shell/overlay_drawing.h"
+#include "overlay/overlay_drawing.h"
 #include "video/vga_adapter.h"
 
 namespace {

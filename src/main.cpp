@@ -26,10 +26,10 @@
 #include "shell/host_commands.h"
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
-#include "shell/overlay_drawing.h"
+#include "overlay/overlay_drawing.h"
 #include "shell/preferences.h"
 #include "shell/presenter.h"
-#include "shell/quit_box.h"
+#include "overlay/quit_box.h"
 #include "shell/run_settings.h"
 #include "shell/save_state.h"
 #include "video/vga_adapter.h"
@@ -72,16 +72,21 @@ bool load_state_file(const std::string& path, const MachineParts& machine, const
     return true;
 }
 
-// The player's levels from the preferences, or from the command line, which are then kept there.
-void apply_volumes(const RunSettings& settings, AudioEngine& audio) {
+// The player's choices from the preferences, with those the command line gives, which are then
+// kept there.
+Preferences choose_preferences(const RunSettings& settings) {
     const Preferences remembered = load_preferences();
     Preferences preferences = remembered;
     preferences.music_volume = settings.music_volume.value_or(preferences.music_volume);
     preferences.voice_volume = settings.voice_volume.value_or(preferences.voice_volume);
+    if (settings.aspect_4_3)
+        preferences.aspect = *settings.aspect_4_3 ? Aspect::four_by_three : Aspect::square;
+    preferences.integer_scaling = preferences.integer_scaling || settings.integer_scaling;
+    preferences.pause_unfocused = preferences.pause_unfocused || settings.pause_unfocused;
+    preferences.mute_unfocused = preferences.mute_unfocused || settings.mute_unfocused;
     if (preferences != remembered && !save_preferences(preferences))
-        std::fprintf(stderr, "[Main] Couldn't keep the volumes in %s\n", preferences_path().c_str());
-    audio.music_volume = preferences.music_volume;
-    audio.voice_volume = preferences.voice_volume;
+        std::fprintf(stderr, "[Main] Couldn't keep the choices in %s\n", preferences_path().c_str());
+    return preferences;
 }
 
 }  // namespace
@@ -143,7 +148,9 @@ int main(int argc, char* argv[]) {
         machine->remap[from] = to;
     machine->bind();
 
-    apply_volumes(settings, *audio);
+    const Preferences preferences = choose_preferences(settings);
+    audio->music_volume = preferences.music_volume;
+    audio->voice_volume = preferences.voice_volume;
     if (!audio->open(settings.headless()))
         std::fprintf(stderr, "[Main] Warning: audio initialization failed, continuing muted.\n");
 
@@ -154,6 +161,8 @@ int main(int argc, char* argv[]) {
 
     std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF000000u);
     MainLoop loop(*cpu, *vga, *machine, settings, framebuffer);
+    loop.pause_unfocused = preferences.pause_unfocused;
+    loop.mute_unfocused = preferences.mute_unfocused;
     const MachineParts parts{*cpu, *vga, *machine, *audio, loop};
     const char* menu_shot = SDL_getenv("QUORVEX_MENU_SHOT");
     const bool states_used = !settings.headless() || menu_shot || !settings.load_state_path.empty() ||
@@ -186,7 +195,7 @@ int main(int argc, char* argv[]) {
         loop.run_headless();
     } else {
         presenter = std::make_unique<Presenter>(*machine);
-        if (!presenter->open(settings.scale, settings.fullscreen))
+        if (!presenter->open(settings.scale, settings.fullscreen, preferences.aspect, preferences.integer_scaling))
             return 1;
         loop.on_host_command = [&](HostCommand command) { host_commands.carry_out(command, loop, *presenter); };
         loop.run_windowed(*presenter);

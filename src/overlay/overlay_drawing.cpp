@@ -1,10 +1,10 @@
-#include "shell/overlay_drawing.h"
+#include "overlay/overlay_drawing.h"
 
 #include <SDL3/SDL_surface.h>
 
 #include <algorithm>
 
-#include "shell/ui_font.h"
+#include "overlay/ui_font.h"
 #include "video/vga_adapter.h"
 
 namespace {

@@ -1,0 +1,45 @@
+#include "shell/viewport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "video/vga_adapter.h"
+
+namespace {
+
+constexpr int width = VgaAdapter::frame_width;
+constexpr int height = VgaAdapter::frame_height;
+constexpr int four_by_three_height = width * 3 / 4;  // 480
+
+}  // namespace
+
+Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool integer_scaling) {
+    const int shown_height = aspect == Aspect::four_by_three ? four_by_three_height : height;
+    Viewport view;
+    const int whole = std::min(window_width / width, window_height / shown_height);
+    if (integer_scaling && whole >= 1) {
+        view.picture.w = width * whole;
+        view.picture.h = shown_height * whole;
+    } else {
+        const double scale = std::min(static_cast<double>(window_width) / width,
+                                      static_cast<double>(window_height) / shown_height);
+        view.picture.w = std::max(1, static_cast<int>(std::lround(width * scale)));
+        view.picture.h = std::max(1, static_cast<int>(std::lround(shown_height * scale)));
+    }
+    view.picture.x = (window_width - view.picture.w) / 2;
+    view.picture.y = (window_height - view.picture.h) / 2;
+    const bool whole_multiple = view.picture.w % width == 0 && view.picture.h % height == 0 &&
+                                view.picture.w / width == view.picture.h / height;
+    if (view.picture.w < width || view.picture.h < height) {
+        view.smooth = true;
+    } else if (aspect == Aspect::four_by_three && !whole_multiple) {
+        view.enlarge = std::max((view.picture.w + width - 1) / width, (view.picture.h + height - 1) / height);
+        view.smooth = true;
+    }
+    return view;
+}
+
+void to_picture(const Viewport& viewport, float window_x, float window_y, float& x, float& y) {
+    x = (window_x - static_cast<float>(viewport.picture.x)) * width / static_cast<float>(viewport.picture.w);
+    y = (window_y - static_cast<float>(viewport.picture.y)) * height / static_cast<float>(viewport.picture.h);
+}

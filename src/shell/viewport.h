@@ -1,0 +1,31 @@
+#pragma once
+
+// Where the 640x400 picture lands in a window of a given size, and how it is scaled there.
+//   Square pixels: the largest rectangle of 640:400 that fits, centred on whole pixels. From 400
+//   lines up each line covers at least one whole row, so nearest sampling shows every one.
+//   4:3: the 400 lines fill the height a 640x480 picture would, as on the monitors the game was
+//   drawn for. The picture is first enlarged by a whole factor (nearest), then brought to the
+//   rectangle smoothly: edges stay sharp, and no line is doubled while its neighbour is not.
+//   Integer scaling: the largest whole multiple of the picture (in either aspect) that fits.
+// A rectangle smaller than the picture is always drawn smoothly, so that every line shows.
+
+#include "shell/preferences.h"
+
+struct PictureRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PictureRect&) const = default;
+};
+
+struct Viewport {
+    PictureRect picture;  // in the window's pixels
+    int enlarge = 1;      // the whole factor of the first step; 1: none
+    bool smooth = false;  // the last step filters linearly, else nearest
+
+    bool operator==(const Viewport&) const = default;
+};
+
+Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool integer_scaling);
+
+// The picture's own coordinates (0-639, 0-399 inside it; outside it past its edges) of a window
+// pixel, truncated toward the top left.
+void to_picture(const Viewport& viewport, float window_x, float window_y, float& x, float& y);

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The picture at odd window sizes and in 4:3, Alt+Enter in the quit box, keys released for the
+# game when the keyboard goes elsewhere, and a typed flood, in a real window under Xvfb driven with
+# xdotool. frame_count (tests/guest/frame_count.asm) whitens the picture's top line from the left;
+# input_log logs the frames and the keyboard bytes the game receives.
+# Usage: display_window_test.sh QUORVEX X11_WINDOW GUEST_DIR
+set -euo pipefail
+quorvex=$1 probe=$2 guests=$3
+
+source "$(dirname "$0")/x_session.sh"
+x_session 300 1600x1000 openbox
+export SDL_AUDIO_DRIVER=dummy
+export QUORVEX_HOME=$work/home
+game=$work/game
+mkdir -p "$game"
+
+size() { "$probe" picture "$window" | sed -n 's/^window //p'; }
+lit() { "$probe" picture "$window" | sed -n 's/^picture //p'; }
+white_in_row() { "$probe" count "$window" 0 "$1" "$2" 1 ffffff; }
+pixel() { "$probe" pixel "$window" "$1" "$2"; }
+frames() { grep -c '^\[DOS stdout\] F ' "$log" || true; }
+keys() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tr '\n' ' '; }
+keys_since() { local all; all=$(keys); echo "${all#"$1"}"; }
+
+start() {
+  local guest=$1
+  shift
+  cp "$guests/$guest.exe" "$game/QRXSYS.EXE"
+  "$quorvex" --data-dir "$game" "$@" >"$log" 2>&1 &
+  app=$!
+  # Searched again once the game runs, since SDL may replace its first window while it makes the
+  # renderer.
+  wait_for_window '^Quorvex II$' >/dev/null
+  sleep 1
+  window=$(wait_for_window '^Quorvex II$')
+}
+stop() {
+  kill "$app"
+  wait "$app" || true
+  app=
+}
+
+echo "--- every line shows at odd window sizes"
+start frame_count --scale 1
+sleep 1
+for case in "641 401 0" "700 438 0" "700 500 31"; do
+  read -r w h top <<<"$case"
+  xdotool windowsize "$window" "$w" "$h"
+  soon "window ${w}x$h" "$w $h" size
+  sleep 0.3
+  [ "$(white_in_row "$top" "$w")" -gt 0 ] || fail "${w}x$h: the picture's top line is not at row $top"
+  [ "$top" -eq 0 ] || expect "${w}x$h: black above the picture" "$(white_in_row $((top - 1)) "$w")" 0
+done
+stop
+
+echo "--- 4:3: the window is 640x480 at scale 1, the top line shows, and the choice is kept"
+start frame_count --scale 1 --aspect 4:3
+soon "a 4:3 window" "640 480" size
+sleep 0.5
+[[ "$(lit)" =~ ^0\ 0\  ]] || fail "4:3: the lit part starts at $(lit)"
+stop
+grep -qx "aspect 1" "$QUORVEX_HOME/preferences.cfg" || fail "the aspect was not kept"
+start frame_count --scale 1
+soon "4:3 again without the option" "640 480" size
+stop
+start frame_count --scale 1 --aspect square
+soon "square again" "640 400" size
+stop
+
+echo "--- Alt+Enter in the quit box toggles fullscreen and never quits"
+start input_log --scale 1
+for _ in $(seq 100); do [ "$(frames)" -ge 10 ] && break; sleep 0.1; done
+xdotool key Escape
+soon "the quit box" c89c48 pixel 182 218
+xdotool key alt+Return
+soon "fullscreen from the box" "1600 1000" size
+kill -0 "$app" || fail "Alt+Enter in the quit box ended the game"
+xdotool key alt+Return
+soon "a window again" "640 400" size
+kill -0 "$app" || fail "Alt+Enter in the quit box ended the game"
+xdotool key Escape
+frames_back=$(frames)
+for _ in $(seq 50); do [ "$(frames)" -gt "$frames_back" ] && break; sleep 0.1; done
+[ "$(frames)" -gt "$frames_back" ] || fail "the game did not go on after the box"
+
+echo "--- keys held when the box opens or the focus leaves are released for the game"
+before=$(keys)
+xdotool keydown a
+soon "A down" "1E " keys_since "$before"
+# The box freezes the game: the release queued as it opened arrives when it closes, before the
+# release of the Escape that closed it. A's own release inside the box goes nowhere.
+xdotool key Escape
+soon "the quit box" c89c48 pixel 182 218
+xdotool keyup a key Escape
+soon "A released, then Escape" "1E 9E 81 " keys_since "$before"
+before=$(keys)
+xdotool keydown Left
+soon "Left down" "4B " keys_since "$before"
+xdotool windowminimize --sync "$window"
+soon "Left released as the focus leaves" "4B CB " keys_since "$before"
+xdotool windowactivate --sync "$window"
+sleep 0.5
+xdotool keyup Left key b
+soon "Left held elsewhere stays up; B reaches the game" "4B CB 30 B0 " keys_since "$before"
+
+echo "--- a typed flood: the game is never far behind the keys"
+xdotool type --delay 1 "$(printf 'q%.0s' $(seq 300))"
+typed=$(frames)
+sleep 3
+# The frame of the last key byte the game received, counted from the frames logged before it.
+last=$(awk '/^\[DOS stdout\] F /{f++} /^\[DOS stdout\] K /{k=f} END{print k}' "$log")
+echo "the last key byte reached the game $((last - typed)) frames after the typing ended"
+[ $((last - typed)) -le 30 ] || fail "the last key reached the game $((last - typed)) frames after the typing ended"
+stop
+echo "PASS"

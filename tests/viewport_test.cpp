@@ -1,0 +1,55 @@
+// Where the picture lands in the window, in each mode, and how window pixels map back onto it.
+
+#include "shell/viewport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Viewport, PlacesThePicture) {
+    struct Case {
+        int window_w, window_h;
+        Aspect aspect;
+        bool integer_scaling;
+        Viewport expected;
+    };
+    using enum Aspect;
+    const Case cases[] = {
+        {1280, 800, square, false, {{0, 0, 1280, 800}, 1, false}},
+        {641, 401, square, false, {{0, 0, 641, 401}, 1, false}},  // every line at least one row
+        {700, 438, square, false, {{0, 0, 700, 438}, 1, false}},
+        {700, 500, square, false, {{0, 31, 700, 438}, 1, false}},
+        {1366, 768, square, false, {{68, 0, 1229, 768}, 1, false}},
+        {320, 200, square, false, {{0, 0, 320, 200}, 1, true}},  // smaller: every line blended in
+        {1920, 1080, square, true, {{320, 140, 1280, 800}, 1, false}},
+        {1920, 1200, square, true, {{0, 0, 1920, 1200}, 1, false}},
+        {500, 300, square, true, {{10, 0, 480, 300}, 1, true}},  // no whole multiple fits
+        {640, 480, four_by_three, false, {{0, 0, 640, 480}, 2, true}},
+        {1280, 960, four_by_three, false, {{0, 0, 1280, 960}, 3, true}},
+        {1920, 1080, four_by_three, false, {{240, 0, 1440, 1080}, 3, true}},
+        {1920, 1080, four_by_three, true, {{320, 60, 1280, 960}, 3, true}},
+        {2560, 1600, four_by_three, false, {{213, 0, 2133, 1600}, 4, true}},
+    };
+    for (const Case& c : cases) {
+        const Viewport v = fit_picture(c.window_w, c.window_h, c.aspect, c.integer_scaling);
+        EXPECT_EQ(v.picture, c.expected.picture) << c.window_w << 'x' << c.window_h << ' ' << static_cast<int>(c.aspect);
+        EXPECT_EQ(v.enlarge, c.expected.enlarge) << c.window_w << 'x' << c.window_h;
+        EXPECT_EQ(v.smooth, c.expected.smooth) << c.window_w << 'x' << c.window_h;
+    }
+}
+
+TEST(Viewport, WindowPixelsMapOntoThePicture) {
+    const Viewport v = fit_picture(1366, 768, Aspect::square, false);
+    float x = 0, y = 0;
+    to_picture(v, 68, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(y, 0);
+    to_picture(v, 68 + 1229, 768, x, y);
+    EXPECT_FLOAT_EQ(x, 640);
+    EXPECT_FLOAT_EQ(y, 400);
+    to_picture(v, 0, 384, x, y);  // left of the picture: past its edge
+    EXPECT_LT(x, 0);
+    EXPECT_FLOAT_EQ(y, 200);
+}
+
+}  // namespace
