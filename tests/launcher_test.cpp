@@ -111,6 +111,13 @@ public:  // the cases of a table drive the fixture through a reference
         send(event);
     }
     void click(const Button& button) { release(button.x + 10, button.y + 10); }
+    void pad(SDL_GamepadButton button) {
+        SDL_Event event{};
+        event.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
+        event.gbutton.button = static_cast<Uint8>(button);
+        event.gbutton.down = true;
+        send(event);
+    }
     void key(SDL_Keycode key, bool repeat = false) {
         SDL_Event event{};
         event.type = SDL_EVENT_KEY_DOWN;
@@ -190,6 +197,13 @@ TEST_F(LauncherScreen, EventsAndButtonsEndTheLauncherAsThePlayerAsks) {
         {"Return, update needed", State::needs_update, [](LauncherScreen& t) { t.key(SDLK_RETURN); },
          Outcome::go_on},
         {"keypad Enter", State::installed, [](LauncherScreen& t) { t.key(SDLK_KP_ENTER); }, Outcome::go_on},
+        {"pad South, installed", State::installed, [](LauncherScreen& t) { t.pad(SDL_GAMEPAD_BUTTON_SOUTH); },
+         Outcome::play},
+        {"pad South, not installed", State::not_installed,
+         [](LauncherScreen& t) { t.pad(SDL_GAMEPAD_BUTTON_SOUTH); }, Outcome::go_on},
+        {"pad East", State::installed, [](LauncherScreen& t) { t.pad(SDL_GAMEPAD_BUTTON_EAST); }, Outcome::quit},
+        {"pad Back", State::installed, [](LauncherScreen& t) { t.pad(SDL_GAMEPAD_BUTTON_BACK); }, Outcome::quit},
+        {"pad North", State::installed, [](LauncherScreen& t) { t.pad(SDL_GAMEPAD_BUTTON_NORTH); }, Outcome::go_on},
         {"Play", State::installed, [](LauncherScreen& t) { t.click(play_button); }, Outcome::play},
         {"Play, not installed", State::not_installed, [](LauncherScreen& t) { t.click(play_button); },
          Outcome::go_on},

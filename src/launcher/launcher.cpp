@@ -92,6 +92,13 @@ void Launcher::handle_event(const SDL_Event& event) {
         else if (event.key.key == SDLK_RETURN && is_installed())
             enter_pressed = true;
         break;
+    // A gamepad plays as Return does (South) and quits as Escape does (East, Back).
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+        if (event.gbutton.button == SDL_GAMEPAD_BUTTON_EAST || event.gbutton.button == SDL_GAMEPAD_BUTTON_BACK)
+            quit_asked = true;
+        else if (event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH && is_installed())
+            enter_pressed = true;
+        break;
     default:
         break;
     }

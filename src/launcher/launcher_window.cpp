@@ -35,6 +35,8 @@ LauncherResult run_launcher(LaunchSettings& settings) {
     if (const std::string home = home_folder(); !home.empty())
         recover_interrupted_install(home);
     load_settings(settings);
+    // Without gamepads the launcher works as ever; with them, each plugged in is opened.
+    const bool pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
 
     SDL_Window* window_made = nullptr;
     SDL_Renderer* renderer_made = nullptr;
@@ -54,6 +56,8 @@ LauncherResult run_launcher(LaunchSettings& settings) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) {
                 SDL_ConvertEventToRenderCoordinates(renderer.get(), &event);
+                if (event.type == SDL_EVENT_GAMEPAD_ADDED)
+                    SDL_OpenGamepad(event.gdevice.which);
                 launcher.handle_event(event);
             }
             SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
@@ -70,5 +74,7 @@ LauncherResult run_launcher(LaunchSettings& settings) {
     }
     save_settings(settings);
     settings.data_dir = game_folder();
+    if (pads_started)
+        SDL_QuitSubSystem(SDL_INIT_GAMEPAD);  // closes the pads it opened
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include "dos/dos_machine.h"
 #include "shell/key_map.h"
+#include "shell/gamepad_map.h"
 #include "shell/main_loop.h"
 #include "overlay/overlay_drawing.h"
 #include "overlay/quit_box.h"
@@ -49,9 +50,34 @@ std::optional<MenuKey> menu_key(SDL_Keycode key) {
     }
 }
 
+// The d-pad moves and steps, South chooses, East and Start resume.
+HostCommand pad_in_menu(RuntimeMenu& menu, SDL_GamepadButton button) {
+    switch (button) {
+    case SDL_GAMEPAD_BUTTON_DPAD_UP:
+        return menu.press(MenuKey::up);
+    case SDL_GAMEPAD_BUTTON_DPAD_DOWN:
+        return menu.press(MenuKey::down);
+    case SDL_GAMEPAD_BUTTON_DPAD_LEFT:
+        return menu.press(MenuKey::left);
+    case SDL_GAMEPAD_BUTTON_DPAD_RIGHT:
+        return menu.press(MenuKey::right);
+    case SDL_GAMEPAD_BUTTON_SOUTH:
+        return menu.press(MenuKey::choose);
+    case SDL_GAMEPAD_BUTTON_EAST:
+    case SDL_GAMEPAD_BUTTON_START:
+        return HostCommand::resume;
+    default:
+        return HostCommand::none;
+    }
+}
+
 }  // namespace
 
 Presenter::~Presenter() {
+    for (SDL_Gamepad* pad : pads)
+        SDL_CloseGamepad(pad);
+    if (pads_started)
+        SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
     if (enlarged)
         SDL_DestroyTexture(enlarged);
     if (texture)
@@ -88,6 +114,8 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
         return false;
     }
     video_started = true;
+    // Without gamepads the game is played as ever.
+    pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
     const int shown_height = aspect == Aspect::four_by_three ? VgaAdapter::frame_width * 3 / 4 : VgaAdapter::frame_height;
     // The window is never larger than the screen, also when fullscreen is left later.
     scale = fitting_scale(scale, shown_height);
@@ -223,6 +251,8 @@ void Presenter::poll_events(MainLoop& loop) {
             lose_focus(loop);
         else if (event.type == SDL_EVENT_WINDOW_FOCUS_GAINED)
             gain_focus(loop);
+        else if (event.type == SDL_EVENT_GAMEPAD_ADDED || event.type == SDL_EVENT_GAMEPAD_REMOVED)
+            handle_pad_device(loop, event);
         else if (loop.quit_box_open)
             handle_quit_box_event(loop, event);
         else if (loop.menu_open)
@@ -234,6 +264,7 @@ void Presenter::poll_events(MainLoop& loop) {
         if (!loop.host_commands.empty())
             return;
     }
+    move_pointer_by_pads(loop);
 }
 
 void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
@@ -267,6 +298,11 @@ void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
         if (event.key.key == fast_forward_key)
             loop.fast_forward = false;
         handle_key(event.key);
+        break;
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+    case SDL_EVENT_GAMEPAD_BUTTON_UP:
+    case SDL_EVENT_GAMEPAD_AXIS_MOTION:
+        handle_pad_in_game(loop, event);
         break;
     case SDL_EVENT_MOUSE_MOTION:
         handle_pointer(loop, event.motion.x, event.motion.y);
@@ -306,6 +342,13 @@ void Presenter::handle_quit_box_event(MainLoop& loop, const SDL_Event& event) {
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
         if (event.button.button == SDL_BUTTON_LEFT)
             choice = quit_box_button_at(truncated(event.button.x), truncated(event.button.y));
+        break;
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+        // South quits as Return does; East and Back go back.
+        if (event.gbutton.button == SDL_GAMEPAD_BUTTON_SOUTH)
+            choice = QuitBoxButton::quit;
+        else if (event.gbutton.button == SDL_GAMEPAD_BUTTON_EAST || event.gbutton.button == SDL_GAMEPAD_BUTTON_BACK)
+            choice = QuitBoxButton::back;
         break;
     default:
         break;
@@ -365,6 +408,9 @@ void Presenter::handle_menu_event(MainLoop& loop, const SDL_Event& event) {
         if (event.button.button == SDL_BUTTON_LEFT)
             command = loop.menu.click(truncated(event.button.x), truncated(event.button.y));
         break;
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+        command = pad_in_menu(loop.menu, static_cast<SDL_GamepadButton>(event.gbutton.button));
+        break;
     default:
         break;
     }
@@ -385,15 +431,108 @@ void Presenter::handle_key(const SDL_KeyboardEvent& key) {
             pressed_elsewhere.erase(key.scancode);
         return;
     }
-    const auto pc = pc_key(key.key);
+    guest_key(key.key, key.down);
+}
+
+void Presenter::guest_key(SDL_Keycode key, bool down) {
+    const auto pc = pc_key(key);
     if (!pc)
         return;
-    const auto held = std::find_if(held_keys.begin(), held_keys.end(), [&](const HeldKey& h) { return h.key == key.key; });
-    if (key.down && held == held_keys.end())
-        held_keys.push_back({key.key, *pc});
-    else if (!key.down && held != held_keys.end())
+    const auto held = std::find_if(held_keys.begin(), held_keys.end(), [&](const HeldKey& h) { return h.key == key; });
+    if (down && held == held_keys.end())
+        held_keys.push_back({key, *pc});
+    else if (!down && held != held_keys.end())
         held_keys.erase(held);
-    machine.key_event(pc->scan_code, pc->bios_word, key.down);
+    machine.key_event(pc->scan_code, pc->bios_word, down);
+}
+
+// Pads plugged in before the run are announced as added too.
+void Presenter::handle_pad_device(MainLoop& loop, const SDL_Event& event) {
+    if (event.type == SDL_EVENT_GAMEPAD_ADDED) {
+        // Opening a pad twice gives the same one.
+        if (SDL_Gamepad* pad = SDL_OpenGamepad(event.gdevice.which); pad && std::ranges::find(pads, pad) == pads.end())
+            pads.push_back(pad);
+        return;
+    }
+    // A pad pulled out lets go of everything: keys, arrows leaned on, the mouse buttons.
+    SDL_Gamepad* pad = SDL_GetGamepadFromID(event.gdevice.which);
+    std::erase(pads, pad);
+    SDL_CloseGamepad(pad);
+    release_held_keys();
+    stick_x = stick_y = 0;
+    if (loop.host_buttons != 0)
+        loop.release_buttons();
+}
+
+void Presenter::handle_pad_in_game(MainLoop& loop, const SDL_Event& event) {
+    if (event.type == SDL_EVENT_GAMEPAD_AXIS_MOTION) {
+        int& leaning = event.gaxis.axis == SDL_GAMEPAD_AXIS_LEFTX ? stick_x : stick_y;
+        if (event.gaxis.axis != SDL_GAMEPAD_AXIS_LEFTX && event.gaxis.axis != SDL_GAMEPAD_AXIS_LEFTY)
+            return;
+        const int now = lean(event.gaxis.value);
+        if (now == leaning)
+            return;
+        const bool across = &leaning == &stick_x;
+        const auto arrow = [&](int side) { return across ? (side < 0 ? SDLK_LEFT : SDLK_RIGHT) : (side < 0 ? SDLK_UP : SDLK_DOWN); };
+        if (leaning != 0)
+            guest_key(arrow(leaning), false);
+        if (now != 0)
+            guest_key(arrow(now), true);
+        leaning = now;
+        return;
+    }
+    const auto control = pad_button(static_cast<SDL_GamepadButton>(event.gbutton.button));
+    if (!control)
+        return;
+    const bool down = event.gbutton.down;
+    switch (control->action) {
+    case PadAction::key:
+        guest_key(control->key, down);
+        break;
+    case PadAction::left_button:
+    case PadAction::right_button: {
+        const u16 bit = control->action == PadAction::left_button ? 1 : 2;
+        loop.host_buttons = static_cast<u16>(down ? loop.host_buttons | bit : loop.host_buttons & ~bit);
+        machine.mouse_event(loop.pointer_x, loop.pointer_y, loop.host_buttons);
+        break;
+    }
+    case PadAction::quit_box:
+        if (down) {
+            SDL_ShowCursor();
+            release_held_keys();
+            loop.quit_box_open = true;
+        }
+        break;
+    case PadAction::menu:
+        if (down) {
+            release_held_keys();
+            loop.host_commands.push_back(HostCommand::open_menu);
+        }
+        break;
+    }
+}
+
+// The right stick moves the pointer a little every frame it leans.
+void Presenter::move_pointer_by_pads(MainLoop& loop) {
+    float dx = 0.0f;
+    float dy = 0.0f;
+    for (SDL_Gamepad* pad : pads) {
+        dx += pointer_step(SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_RIGHTX));
+        dy += pointer_step(SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_RIGHTY));
+    }
+    if (dx == 0.0f && dy == 0.0f) {
+        pad_pointer_x = static_cast<float>(loop.pointer_x);
+        pad_pointer_y = static_cast<float>(loop.pointer_y);
+        return;
+    }
+    pad_pointer_x = std::clamp(pad_pointer_x + dx, 0.0f, VgaAdapter::frame_width - 1.0f);
+    pad_pointer_y = std::clamp(pad_pointer_y + dy, 0.0f, VgaAdapter::frame_height - 1.0f);
+    loop.pointer_x = static_cast<int>(pad_pointer_x);
+    loop.pointer_y = static_cast<int>(pad_pointer_y);
+    if (!loop.quit_box_open && !loop.menu_open)
+        machine.mouse_event(loop.pointer_x, loop.pointer_y, loop.host_buttons);
+    else if (loop.menu_open)
+        loop.menu.point(loop.pointer_x, loop.pointer_y);
 }
 
 void Presenter::release_held_keys() {

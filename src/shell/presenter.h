@@ -58,6 +58,11 @@ private:
     SDL_Texture* enlarged_picture();
     void to_picture_coordinates(SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
+    // A key press or release for the guest, from the keyboard or a pad, tracked while it is down.
+    void guest_key(SDL_Keycode key, bool down);
+    void handle_pad_device(MainLoop& loop, const SDL_Event& event);
+    void handle_pad_in_game(MainLoop& loop, const SDL_Event& event);
+    void move_pointer_by_pads(MainLoop& loop);
     // Break codes, in the order they went down, for every key the guest holds.
     void release_held_keys();
     void lose_focus(MainLoop& loop);
@@ -82,6 +87,12 @@ private:
     };
     std::vector<HeldKey> held_keys;          // as the guest sees them, in the order they went down
     bool has_focus = true;
+    bool pads_started = false;       // this window holds SDL's gamepad subsystem
+    std::vector<SDL_Gamepad*> pads;  // every pad plugged in, all playing
+    int stick_x = 0;                 // where the left stick leans: -1, 0, 1
+    int stick_y = 0;
+    float pad_pointer_x = 320.0f;    // the pointer as the right stick moves it, between pixels
+    float pad_pointer_y = 200.0f;
     std::set<SDL_Scancode> pressed_elsewhere;  // went down for another window: ignored until released
     std::string notice_text;
     Uint64 notice_until_ms = 0;
