@@ -2,10 +2,11 @@
 # The picture at odd window sizes and in 4:3, Alt+Enter in the quit box, keys released for the
 # game when the keyboard goes elsewhere, and a typed flood, in a real window under Xvfb driven with
 # xdotool. frame_count (tests/guest/frame_count.asm) whitens the picture's top line from the left;
-# input_log logs the frames and the keyboard bytes the game receives.
-# Usage: display_window_test.sh QUORVEX X11_WINDOW GUEST_DIR
+# input_log logs the frames and the keyboard bytes the game receives; the demo's stripes and text
+# show what 4:3 does to lines.
+# Usage: display_window_test.sh QUORVEX X11_WINDOW PNG_PROBE GUEST_DIR DEMO
 set -euo pipefail
-quorvex=$1 probe=$2 guests=$3
+quorvex=$1 probe=$2 png=$3 guests=$4 demo=$5
 
 source "$(dirname "$0")/x_session.sh"
 x_session 300 1600x1000 openbox
@@ -22,10 +23,12 @@ frames() { grep -c '^\[DOS stdout\] F ' "$log" || true; }
 keys() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tr '\n' ' '; }
 keys_since() { local all; all=$(keys); echo "${all#"$1"}"; }
 
+# A guest by name, or a program by its path.
 start() {
   local guest=$1
   shift
-  cp "$guests/$guest.exe" "$game/QRXSYS.EXE"
+  [[ $guest == */* ]] || guest=$guests/$guest.exe
+  cp "$guest" "$game/QRXSYS.EXE"
   "$quorvex" --data-dir "$game" "$@" >"$log" 2>&1 &
   app=$!
   # Searched again once the game runs, since SDL may replace its first window while it makes the
@@ -35,7 +38,7 @@ start() {
   window=$(wait_for_window '^Quorvex II$')
 }
 stop() {
-  kill "$app"
+  kill "$app" 2>/dev/null || true
   wait "$app" || true
   app=
 }
@@ -63,6 +66,39 @@ grep -qx "aspect 1" "$QUORVEX_HOME/preferences.cfg" || fail "the aspect was not 
 start frame_count --scale 1
 soon "4:3 again without the option" "640 480" size
 stop
+
+echo "--- 4:3 keeps every line's colour: a window shot's rows against the frame's"
+start "$demo" --scale 2 --aspect 4:3
+soon "a 4:3 window at scale 2" "1280 960" size
+xdotool key F12
+soon "a screenshot" 1 grep -c "Screenshot saved" "$log"
+shots=$QUORVEX_HOME/screenshots
+"$png" "$shots/quorvex-0001.png" rows >"$work/frame_rows"
+"$png" "$shots/quorvex-0001-window.png" rows >"$work/window_rows"
+expect "the window shot's size" "$("$png" "$shots/quorvex-0001-window.png" size)" "1280 960"
+# Each window row well inside a run of equal lines of the frame is that line, twice as wide (to a
+# thousandth: the smooth step may touch a column's edges); rows where lines change blend them. In all, the picture's light is 2 x 2.4 times the frame's.
+awk -v lines=400 -v rows=960 '
+  NR == FNR { frame[FNR - 1] = $1; total_frame += $1; next }
+  {
+    y = FNR - 1; total_window += $1
+    r = int((y + 0.5) * lines / rows)
+    if (r > 1 && r < lines - 2 && frame[r - 2] == frame[r] && frame[r - 1] == frame[r] &&
+        frame[r + 1] == frame[r] && frame[r + 2] == frame[r]) {
+      checked++
+      d = $1 - 2 * frame[r]
+      if (d * 1000 > 2 * frame[r] || -d * 1000 > 2 * frame[r]) { print "row " y " sums " $1 ", its line " r " sums " frame[r]; bad++ }
+    }
+  }
+  END {
+    ratio = total_window / total_frame
+    if (checked < 600 || bad > 0 || ratio < 4.79 || ratio > 4.81) {
+      print "checked " checked " rows, " bad + 0 " differ, light ratio " ratio; exit 1
+    }
+  }' "$work/frame_rows" "$work/window_rows" || fail "4:3 changed the picture's lines"
+stop
+
+echo "--- square pixels again, and kept"
 start frame_count --scale 1 --aspect square
 soon "square again" "640 400" size
 stop
@@ -98,10 +134,11 @@ xdotool keydown Left
 soon "Left down" "4B " keys_since "$before"
 xdotool windowminimize --sync "$window"
 soon "Left released as the focus leaves" "4B CB " keys_since "$before"
+xdotool keyup Left
 xdotool windowactivate --sync "$window"
 sleep 0.5
-xdotool keyup Left key b
-soon "Left held elsewhere stays up; B reaches the game" "4B CB 30 B0 " keys_since "$before"
+xdotool key b
+soon "nothing of Left when the focus is back; B reaches the game" "4B CB 30 B0 " keys_since "$before"
 
 echo "--- a typed flood: the game is never far behind the keys"
 xdotool type --delay 1 "$(printf 'q%.0s' $(seq 300))"

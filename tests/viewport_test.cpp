@@ -15,25 +15,26 @@ TEST(Viewport, PlacesThePicture) {
     };
     using enum Aspect;
     const Case cases[] = {
-        {1280, 800, square, false, {{0, 0, 1280, 800}, 1, false}},
-        {641, 401, square, false, {{0, 0, 641, 401}, 1, false}},  // every line at least one row
-        {700, 438, square, false, {{0, 0, 700, 438}, 1, false}},
-        {700, 500, square, false, {{0, 31, 700, 438}, 1, false}},
-        {1366, 768, square, false, {{68, 0, 1229, 768}, 1, false}},
-        {320, 200, square, false, {{0, 0, 320, 200}, 1, true}},  // smaller: every line blended in
-        {1920, 1080, square, true, {{320, 140, 1280, 800}, 1, false}},
-        {1920, 1200, square, true, {{0, 0, 1920, 1200}, 1, false}},
-        {500, 300, square, true, {{10, 0, 480, 300}, 1, true}},  // no whole multiple fits
-        {640, 480, four_by_three, false, {{0, 0, 640, 480}, 2, true}},
-        {1280, 960, four_by_three, false, {{0, 0, 1280, 960}, 3, true}},
-        {1920, 1080, four_by_three, false, {{240, 0, 1440, 1080}, 3, true}},
-        {1920, 1080, four_by_three, true, {{320, 60, 1280, 960}, 3, true}},
-        {2560, 1600, four_by_three, false, {{213, 0, 2133, 1600}, 4, true}},
+        {1280, 800, square, false, {{0, 0, 1280, 800}, 1, 1, false}},
+        {641, 401, square, false, {{0, 0, 641, 401}, 1, 1, false}},  // every line at least one row
+        {700, 438, square, false, {{0, 0, 700, 438}, 1, 1, false}},
+        {700, 500, square, false, {{0, 31, 700, 438}, 1, 1, false}},
+        {1366, 768, square, false, {{68, 0, 1229, 768}, 1, 1, false}},
+        {320, 200, square, false, {{0, 0, 320, 200}, 1, 1, true}},  // smaller: every line blended in
+        {1920, 1080, square, true, {{320, 140, 1280, 800}, 1, 1, false}},
+        {1920, 1200, square, true, {{0, 0, 1920, 1200}, 1, 1, false}},
+        {500, 300, square, true, {{10, 0, 480, 300}, 1, 1, true}},  // no whole multiple fits
+        {640, 480, four_by_three, false, {{0, 0, 640, 480}, 1, 2, true}},
+        {1280, 960, four_by_three, false, {{0, 0, 1280, 960}, 2, 3, true}},
+        {1920, 1080, four_by_three, false, {{240, 0, 1440, 1080}, 3, 3, true}},
+        {1920, 1080, four_by_three, true, {{320, 60, 1280, 960}, 2, 3, true}},
+        {2560, 1600, four_by_three, false, {{213, 0, 2133, 1600}, 4, 4, true}},
     };
     for (const Case& c : cases) {
         const Viewport v = fit_picture(c.window_w, c.window_h, c.aspect, c.integer_scaling);
         EXPECT_EQ(v.picture, c.expected.picture) << c.window_w << 'x' << c.window_h << ' ' << static_cast<int>(c.aspect);
-        EXPECT_EQ(v.enlarge, c.expected.enlarge) << c.window_w << 'x' << c.window_h;
+        EXPECT_EQ(v.enlarge_x, c.expected.enlarge_x) << c.window_w << 'x' << c.window_h;
+        EXPECT_EQ(v.enlarge_y, c.expected.enlarge_y) << c.window_w << 'x' << c.window_h;
         EXPECT_EQ(v.smooth, c.expected.smooth) << c.window_w << 'x' << c.window_h;
     }
 }

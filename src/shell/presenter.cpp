@@ -147,13 +147,13 @@ void Presenter::place_picture() {
 
 // The enlarged picture for the smooth step, made when the factor changes.
 SDL_Texture* Presenter::enlarged_picture() {
-    if (enlarged && enlarged_factor == viewport.enlarge)
+    const int width = VgaAdapter::frame_width * viewport.enlarge_x;
+    const int height = VgaAdapter::frame_height * viewport.enlarge_y;
+    if (enlarged && enlarged->w == width && enlarged->h == height)
         return enlarged;
     if (enlarged)
         SDL_DestroyTexture(enlarged);
-    enlarged_factor = viewport.enlarge;
-    enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 VgaAdapter::frame_width * enlarged_factor, VgaAdapter::frame_height * enlarged_factor);
+    enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
     return enlarged;
 }
 
@@ -164,7 +164,7 @@ void Presenter::draw(std::span<const u32> picture) {
     SDL_RenderClear(renderer);
     SDL_Texture* source = texture;
     SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
-    if (viewport.enlarge > 1 && enlarged_picture()) {
+    if ((viewport.enlarge_x > 1 || viewport.enlarge_y > 1) && enlarged_picture()) {
         SDL_SetRenderTarget(renderer, enlarged);
         SDL_RenderTexture(renderer, texture, nullptr, nullptr);
         SDL_SetRenderTarget(renderer, nullptr);

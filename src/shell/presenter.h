@@ -74,8 +74,7 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    SDL_Texture* enlarged = nullptr;  // the picture enlarged by a whole factor, for the smooth step
-    int enlarged_factor = 0;
+    SDL_Texture* enlarged = nullptr;  // the picture enlarged by whole factors, for the smooth step
     Aspect aspect = Aspect::square;
     bool integer_scaling = false;  // in fullscreen
     Viewport viewport;

@@ -33,7 +33,8 @@ Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool in
     if (view.picture.w < width || view.picture.h < height) {
         view.smooth = true;
     } else if (aspect == Aspect::four_by_three && !whole_multiple) {
-        view.enlarge = std::max((view.picture.w + width - 1) / width, (view.picture.h + height - 1) / height);
+        view.enlarge_x = (view.picture.w + width - 1) / width;
+        view.enlarge_y = (view.picture.h + height - 1) / height;
         view.smooth = true;
     }
     return view;

@@ -4,8 +4,9 @@
 //   Square pixels: the largest rectangle of 640:400 that fits, centred on whole pixels. From 400
 //   lines up each line covers at least one whole row, so nearest sampling shows every one.
 //   4:3: the 400 lines fill the height a 640x480 picture would, as on the monitors the game was
-//   drawn for. The picture is first enlarged by a whole factor (nearest), then brought to the
-//   rectangle smoothly: edges stay sharp, and no line is doubled while its neighbour is not.
+//   drawn for. The picture is first enlarged by whole factors (nearest), the least that reach the
+//   rectangle's size, then brought to it smoothly: edges stay sharp, and no line is doubled while
+//   its neighbour is not.
 //   Integer scaling: the largest whole multiple of the picture (in either aspect) that fits.
 // A rectangle smaller than the picture is always drawn smoothly, so that every line shows.
 
@@ -18,7 +19,8 @@ struct PictureRect {
 
 struct Viewport {
     PictureRect picture;  // in the window's pixels
-    int enlarge = 1;      // the whole factor of the first step; 1: none
+    int enlarge_x = 1;    // the whole factors of the first step, across and down; 1: none
+    int enlarge_y = 1;
     bool smooth = false;  // the last step filters linearly, else nearest
 
     bool operator==(const Viewport&) const = default;

@@ -3,6 +3,7 @@
 //   png_probe FILE size                      prints "W H"
 //   png_probe FILE count X Y W H RRGGBB      prints how many pixels of that rectangle have the colour
 //   png_probe FILE same OTHER                prints "same" when both hold the same pixels, else "different"
+//   png_probe FILE rows                      prints each row's sum of red, green and blue, a line a row
 //
 // Every filter type is undone, so a file from any writer reads back.
 
@@ -91,7 +92,7 @@ Image read_png(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 3)
-        fail("usage: png_probe FILE size | count X Y W H RRGGBB | same OTHER");
+        fail("usage: png_probe FILE size | count X Y W H RRGGBB | same OTHER | rows");
     const Image image = read_png(argv[1]);
     const std::string command = argv[2];
     if (command == "size") {
@@ -106,6 +107,13 @@ int main(int argc, char** argv) {
                 count += (static_cast<unsigned long>(p[0]) << 16 | p[1] << 8 | p[2]) == colour;
             }
         std::printf("%ld\n", count);
+    } else if (command == "rows") {
+        for (int y = 0; y < image.height; ++y) {
+            long sum = 0;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(image.width) * 3; ++i)
+                sum += image.rgb[static_cast<std::size_t>(y) * image.width * 3 + i];
+            std::printf("%ld\n", sum);
+        }
     } else if (command == "same" && argc == 4) {
         const Image other = read_png(argv[3]);
         const bool same = other.width == image.width && other.height == image.height && other.rgb == image.rgb;
