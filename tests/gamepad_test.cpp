@@ -9,28 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_engine.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
 #include "scoped_variable.h"
-#include "shell/main_loop.h"
 #include "shell/presenter.h"
 #include "temp_folder.h"
-#include "video/vga_adapter.h"
+#include "whole_machine.h"
 
 namespace {
-
-struct Machine {
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
-    DosMachine dos{cpu, vga, audio};
-    RunSettings settings;
-    std::vector<u32> framebuffer = std::vector<u32>(VgaAdapter::frame_width * VgaAdapter::frame_height);
-    MainLoop loop{cpu, vga, dos, settings, framebuffer};
-
-    Machine() { dos.bind(); }
-};
 
 class Gamepad : public ::testing::Test {
 protected:
@@ -78,7 +62,7 @@ protected:
     TempFolder home;
     ScopedVariable home_variable{"QUORVEX_HOME", home.path().string()};
     ScopedVariable video{"SDL_VIDEO_DRIVER", std::string("dummy")};
-    std::unique_ptr<Machine> m = std::make_unique<Machine>();
+    std::unique_ptr<WholeMachine> m = std::make_unique<WholeMachine>();
     Presenter presenter{m->dos};
     SDL_JoystickID id = 0;
     SDL_Joystick* joystick = nullptr;

@@ -7,17 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_engine.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
 #include "file_bytes.h"
 #include "scoped_variable.h"
 #include "shell/host_commands.h"
-#include "shell/main_loop.h"
 #include "shell/png_image.h"
 #include "shell/runtime_menu.h"
 #include "temp_folder.h"
-#include "video/vga_adapter.h"
+#include "whole_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -91,25 +87,11 @@ TEST(RuntimeMenu, Pointer) {
     EXPECT_EQ(menu.click(20, 20), HostCommand::none);
 }
 
-// A whole machine at rest, with a frame and a picture of its own.
-struct Machine {
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
-    DosMachine dos{cpu, vga, audio};
-    RunSettings settings;
-    std::vector<u32> framebuffer = std::vector<u32>(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF102030u);
-    MainLoop loop{cpu, vga, dos, settings, framebuffer};
-
-    Machine() { dos.bind(); }
-    MachineParts parts() { return {cpu, vga, dos, audio, loop}; }
-};
-
 class Commands : public ::testing::Test {
 protected:
     TempFolder home;
     ScopedVariable variable{"QUORVEX_HOME", home.path().string()};
-    std::unique_ptr<Machine> m = std::make_unique<Machine>();
+    std::unique_ptr<WholeMachine> m = std::make_unique<WholeMachine>();
     HostCommands commands{m->parts(), "game A", m->framebuffer};
 };
 
@@ -192,7 +174,7 @@ TEST_F(Commands, ScreenshotsAreNumberedPngFiles) {
 
 TEST(CommandsWithoutAHome, SayWhyNothingWasKept) {
     const ScopedVariable variable("QUORVEX_HOME", std::string{});
-    const auto m = std::make_unique<Machine>();
+    const auto m = std::make_unique<WholeMachine>();
     HostCommands commands{m->parts(), "game A", m->framebuffer};
     EXPECT_EQ(commands.save(0).message, "Couldn't save to Quick: there is no home folder to keep states in");
     EXPECT_EQ(commands.load(0).message, "Quick is empty");
