@@ -123,7 +123,8 @@ private:
     bool audio_started = false;  // this engine holds SDL's audio subsystem
     double limiter_gain = 1.0;   // 1 until a sum passes full scale
     std::vector<double> mix_sums;         // one buffer's sums, kept to spare the audio thread allocations
-    std::vector<double> limiter_ceiling;  // the most gain each of them allows, looking ahead
+    std::vector<double> limiter_needed;   // the most gain each of them allows alone
+    std::vector<double> limiter_ceiling;  // and looking ahead
 
     // The whole file, or false when it cannot be opened and read or is longer than limit bytes.
     static bool read_whole_file(const std::string& path, std::vector<u8>& bytes, std::size_t limit);

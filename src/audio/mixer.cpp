@@ -67,14 +67,17 @@ double AudioEngine::next_sum(bool music_on, double music_factor, double voice_fa
 // of being cut flat), reached along a 2 ms slope, and climbs back to 1 smoothly after it. A mix
 // that stays inside never leaves gain 1, and x * 1.0 is x: its output is as without the limiter.
 void AudioEngine::limit(std::span<double> sums) {
+    // Most buffers stay inside with the gain at rest: nothing to do.
+    const bool inside = std::all_of(sums.begin(), sums.end(), [](double sum) { return gain_needed(sum) == 1.0; });
+    if (inside && limiter_gain == 1.0)
+        return;
     constexpr std::size_t hold = AudioEngine::sample_rate_hz / 1000;
+    limiter_needed.resize(sums.size());
+    std::transform(sums.begin(), sums.end(), limiter_needed.begin(), gain_needed);
     limiter_ceiling.resize(sums.size());
     for (std::size_t i = 0; i < sums.size(); ++i) {
-        const std::size_t end = std::min(sums.size(), i + hold + 1);
-        double lowest = 1.0;
-        for (std::size_t j = i; j < end; ++j)
-            lowest = std::min(lowest, gain_needed(sums[j]));
-        limiter_ceiling[i] = lowest;
+        const auto end = limiter_needed.begin() + static_cast<std::ptrdiff_t>(std::min(sums.size(), i + hold + 1));
+        limiter_ceiling[i] = std::min(1.0, *std::min_element(limiter_needed.begin() + static_cast<std::ptrdiff_t>(i), end));
     }
     double ceiling = 1.0;  // nothing past the buffer is known yet
     for (std::size_t i = sums.size(); i-- > 0;) {
@@ -82,7 +85,7 @@ void AudioEngine::limit(std::span<double> sums) {
         limiter_ceiling[i] = ceiling;
     }
     for (std::size_t i = 0; i < sums.size(); ++i) {
-        const double needed = gain_needed(sums[i]);
+        const double needed = limiter_needed[i];
         limiter_gain = std::min(limiter_ceiling[i], limiter_gain + release_step);
         // The crest the gain was set by lands on full scale itself, not a rounding below it.
         sums[i] = limiter_gain == needed && needed < 1.0 ? std::copysign(full_scale, sums[i]) : sums[i] * limiter_gain;
