@@ -161,8 +161,7 @@ int main(int argc, char* argv[]) {
 
     std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF000000u);
     MainLoop loop(*cpu, *vga, *machine, settings, framebuffer);
-    loop.pause_unfocused = preferences.pause_unfocused;
-    loop.mute_unfocused = preferences.mute_unfocused;
+    loop.choices = preferences;
     const MachineParts parts{*cpu, *vga, *machine, *audio, loop};
     const char* menu_shot = SDL_getenv("QUORVEX_MENU_SHOT");
     const bool states_used = !settings.headless() || menu_shot || !settings.load_state_path.empty() ||
@@ -209,7 +208,7 @@ int main(int argc, char* argv[]) {
     if (menu_shot) {
         vga->compose_frame(framebuffer.data());
         RuntimeMenu menu;
-        menu.open(host_commands.view_slots(), audio->music_volume, audio->voice_volume);
+        menu.open(host_commands.view_slots(), preferences);
         menu.draw(framebuffer);
         save_frame_bmp(framebuffer, menu_shot);
     }

@@ -29,18 +29,7 @@ start() {
   shift
   [[ $guest == */* ]] || guest=$guests/$guest.exe
   cp "$guest" "$game/QRXSYS.EXE"
-  "$quorvex" --data-dir "$game" "$@" >"$log" 2>&1 &
-  app=$!
-  # Searched again once the game runs, since SDL may replace its first window while it makes the
-  # renderer.
-  wait_for_window '^Quorvex II$' >/dev/null
-  sleep 1
-  window=$(wait_for_window '^Quorvex II$')
-}
-stop() {
-  kill "$app" 2>/dev/null || true
-  wait "$app" || true
-  app=
+  start_program "$quorvex" --data-dir "$game" "$@"
 }
 
 echo "--- every line shows at odd window sizes"
@@ -54,18 +43,18 @@ for case in "641 401 0" "700 438 0" "700 500 31"; do
   [ "$(white_in_row "$top" "$w")" -gt 0 ] || fail "${w}x$h: the picture's top line is not at row $top"
   [ "$top" -eq 0 ] || expect "${w}x$h: black above the picture" "$(white_in_row $((top - 1)) "$w")" 0
 done
-stop
+stop_program
 
 echo "--- 4:3: the window is 640x480 at scale 1, the top line shows, and the choice is kept"
 start frame_count --scale 1 --aspect 4:3
 soon "a 4:3 window" "640 480" size
 sleep 0.5
 [[ "$(lit)" =~ ^0\ 0\  ]] || fail "4:3: the lit part starts at $(lit)"
-stop
+stop_program
 grep -qx "aspect 1" "$QUORVEX_HOME/preferences.cfg" || fail "the aspect was not kept"
 start frame_count --scale 1
 soon "4:3 again without the option" "640 480" size
-stop
+stop_program
 
 echo "--- 4:3 keeps every line's colour: a window shot's rows against the frame's"
 start "$demo" --scale 2 --aspect 4:3
@@ -96,12 +85,36 @@ awk -v lines=400 -v rows=960 '
       print "checked " checked " rows, " bad + 0 " differ, light ratio " ratio; exit 1
     }
   }' "$work/frame_rows" "$work/window_rows" || fail "4:3 changed the picture's lines"
-stop
+stop_program
 
 echo "--- square pixels again, and kept"
 start frame_count --scale 1 --aspect square
 soon "square again" "640 400" size
-stop
+stop_program
+
+echo "--- integer scaling in fullscreen: the picture twice over, centred, each pixel 2 by 2"
+start "$demo" --scale 1 --fullscreen --integer-scaling
+soon "fullscreen" "1600 1000" size
+expect "the picture's place" "$(pixel 159 500) $(pixel 1440 500) $(pixel 800 99) $(pixel 800 900)" "000000 000000 000000 000000"
+xdotool key F12
+soon "a screenshot" 1 grep -c "Screenshot saved to $shots/quorvex-0002.png" "$log"
+expect "the window shot's size" "$("$png" "$shots/quorvex-0002-window.png" size)" "1280 800"
+expect "each pixel 2 by 2" "$("$png" "$shots/quorvex-0002.png" same "$shots/quorvex-0002-window.png" 2)" same
+stop_program
+
+echo "--- a scaled desktop: the window as large as at 100%, the picture drawn sharp in its pixels"
+export SDL_VIDEO_X11_SCALING_FACTOR=1.25
+start frame_count --scale 1
+soon "a window at 125%" "800 500" size
+stop_program
+export SDL_VIDEO_X11_SCALING_FACTOR=2
+start "$demo" --scale 1
+soon "a window at 200%" "1280 800" size
+xdotool key F12
+soon "a screenshot" 1 grep -c "Screenshot saved to $shots/quorvex-0003.png" "$log"
+expect "each pixel 2 by 2" "$("$png" "$shots/quorvex-0003.png" same "$shots/quorvex-0003-window.png" 2)" same
+stop_program
+unset SDL_VIDEO_X11_SCALING_FACTOR
 
 echo "--- Alt+Enter in the quit box toggles fullscreen and never quits"
 start input_log --scale 1
@@ -148,5 +161,5 @@ sleep 3
 last=$(awk '/^\[DOS stdout\] F /{f++} /^\[DOS stdout\] K /{k=f} END{print k}' "$log")
 echo "the last key byte reached the game $((last - typed)) frames after the typing ended"
 [ $((last - typed)) -le 30 ] || fail "the last key reached the game $((last - typed)) frames after the typing ended"
-stop
+stop_program
 echo "PASS"

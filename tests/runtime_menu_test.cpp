@@ -26,64 +26,77 @@ struct MenuCase {
     std::vector<MenuKey> keys;
     Item selected;
     int slot;
-    int music_volume;
-    HostCommand last;  // what the last key asked for
+    Preferences choices;  // as the keys leave them
+    HostCommand last;     // what the last key asked for
 };
 
 TEST(RuntimeMenu, Keys) {
     using enum MenuKey;
+    const Preferences start{.voice_volume = 20, .pause_unfocused = true};
+    const auto with = [&](auto change) {
+        Preferences p = start;
+        change(p);
+        return p;
+    };
     const MenuCase cases[] = {
-        {"opens on Resume", {choose}, Item::resume, quick_slot, 100, HostCommand::resume},
-        {"up wraps to Quit", {up, choose}, Item::quit, quick_slot, 100, HostCommand::quit},
-        {"down to Save", {down, choose}, Item::save, quick_slot, 100, HostCommand::save_slot},
-        {"Save steps past Undo load", {down, left}, Item::save, 5, 100, HostCommand::none},
-        {"Load reaches Undo load", {down, down, left, choose}, Item::load, before_load_slot, 100, HostCommand::load_slot},
-        {"slot steps wrap", {down, down, right, right, left}, Item::load, 1, 100, HostCommand::none},
-        {"music down", {down, down, down, down, left}, Item::music_volume, quick_slot, 90, HostCommand::volumes_changed},
-        {"music stops at 100", {down, down, down, down, right}, Item::music_volume, quick_slot, 100, HostCommand::none},
-        {"left on Resume does nothing", {left}, Item::resume, quick_slot, 100, HostCommand::none},
-        {"screenshot", {down, down, down, choose}, Item::screenshot, quick_slot, 100, HostCommand::screenshot},
+        {"opens on Resume", {choose}, Item::resume, quick_slot, start, HostCommand::resume},
+        {"up wraps to Quit", {up, choose}, Item::quit, quick_slot, start, HostCommand::quit},
+        {"down to Save", {down, choose}, Item::save, quick_slot, start, HostCommand::save_slot},
+        {"Save steps past Undo load", {down, left}, Item::save, 5, start, HostCommand::none},
+        {"Load reaches Undo load", {down, down, left, choose}, Item::load, before_load_slot, start, HostCommand::load_slot},
+        {"slot steps wrap", {down, down, right, right, left}, Item::load, 1, start, HostCommand::none},
+        {"music down", {down, down, down, down, left}, Item::music_volume, quick_slot,
+         with([](Preferences& p) { p.music_volume = 90; }), HostCommand::choices_changed},
+        {"music stops at 100", {down, down, down, down, right}, Item::music_volume, quick_slot, start, HostCommand::none},
+        {"voice stops at 0", {down, down, down, down, down, left, left, left}, Item::voice_volume, quick_slot,
+         with([](Preferences& p) { p.voice_volume = 0; }), HostCommand::none},
+        {"left on Resume does nothing", {left}, Item::resume, quick_slot, start, HostCommand::none},
+        {"screenshot", {down, down, down, choose}, Item::screenshot, quick_slot, start, HostCommand::screenshot},
+        {"4:3 by right", {up, up, up, up, up, right}, Item::aspect, quick_slot,
+         with([](Preferences& p) { p.aspect = Aspect::four_by_three; }), HostCommand::choices_changed},
+        {"4:3 and back by left", {up, up, up, up, up, left, left}, Item::aspect, quick_slot, start,
+         HostCommand::choices_changed},
+        {"integer scaling by Return", {up, up, up, up, choose}, Item::integer_scaling, quick_slot,
+         with([](Preferences& p) { p.integer_scaling = true; }), HostCommand::choices_changed},
+        {"pause unfocused off", {up, up, up, right}, Item::pause_unfocused, quick_slot,
+         with([](Preferences& p) { p.pause_unfocused = false; }), HostCommand::choices_changed},
+        {"mute unfocused on", {up, up, choose}, Item::mute_unfocused, quick_slot,
+         with([](Preferences& p) { p.mute_unfocused = true; }), HostCommand::choices_changed},
     };
     for (const MenuCase& c : cases) {
         RuntimeMenu menu;
-        menu.open({}, 100, 100);
+        menu.open({}, start);
         HostCommand last = HostCommand::none;
         for (MenuKey key : c.keys)
             last = menu.press(key);
         EXPECT_EQ(menu.selected, c.selected) << c.name;
         EXPECT_EQ(menu.slot, c.slot) << c.name;
-        EXPECT_EQ(menu.music_volume, c.music_volume) << c.name;
+        EXPECT_EQ(menu.choices, c.choices) << c.name;
         EXPECT_EQ(last, c.last) << c.name;
     }
 }
 
-TEST(RuntimeMenu, VolumesStopAtZero) {
-    RuntimeMenu menu;
-    menu.open({}, 100, 20);
-    menu.selected = Item::voice_volume;
-    EXPECT_EQ(menu.press(MenuKey::left), HostCommand::volumes_changed);
-    EXPECT_EQ(menu.press(MenuKey::left), HostCommand::volumes_changed);
-    EXPECT_EQ(menu.press(MenuKey::left), HostCommand::none);
-    EXPECT_EQ(menu.voice_volume, 0);
-}
-
+// Items are 22 pixels apart from y 44, slots 18 apart from y 44; values end at x 310.
 TEST(RuntimeMenu, Pointer) {
     RuntimeMenu menu;
-    menu.open({}, 50, 50);
-    menu.point(100, 200);  // over Voice volume
+    menu.open({}, {.music_volume = 50});
+    menu.point(100, 160);  // over Voice volume
     EXPECT_EQ(menu.selected, Item::voice_volume);
     menu.point(320, 390);  // over no item: the selection stays
     EXPECT_EQ(menu.selected, Item::voice_volume);
-    EXPECT_EQ(menu.click(400, 120), HostCommand::none);  // the third slot row
+    EXPECT_EQ(menu.click(400, 100), HostCommand::none);  // the third slot row
     EXPECT_EQ(menu.slot, 3);
-    EXPECT_EQ(menu.click(100, 100), HostCommand::save_slot);  // Save's label
-    EXPECT_EQ(menu.click(300, 174), HostCommand::volumes_changed);  // Music volume's ">"
-    EXPECT_EQ(menu.music_volume, 60);
-    EXPECT_EQ(menu.click(200, 174), HostCommand::volumes_changed);  // its "<"
-    EXPECT_EQ(menu.music_volume, 50);
-    EXPECT_EQ(menu.click(300, 100), HostCommand::none);  // Save's ">" steps the slot
+    EXPECT_EQ(menu.click(100, 76), HostCommand::save_slot);  // Save's label
+    EXPECT_EQ(menu.click(300, 142), HostCommand::choices_changed);  // Music volume's ">"
+    EXPECT_EQ(menu.choices.music_volume, 60);
+    EXPECT_EQ(menu.click(200, 142), HostCommand::choices_changed);  // its "<"
+    EXPECT_EQ(menu.choices.music_volume, 50);
+    EXPECT_EQ(menu.click(300, 76), HostCommand::none);  // Save's ">" steps the slot
     EXPECT_EQ(menu.slot, 4);
-    EXPECT_EQ(menu.click(100, 70), HostCommand::resume);
+    EXPECT_EQ(menu.click(100, 186), HostCommand::choices_changed);  // Aspect's label toggles it
+    EXPECT_EQ(menu.choices.aspect, Aspect::four_by_three);
+    EXPECT_EQ(menu.click(100, 274), HostCommand::quit);
+    EXPECT_EQ(menu.click(100, 54), HostCommand::resume);
     EXPECT_EQ(menu.click(20, 20), HostCommand::none);
 }
 

@@ -18,6 +18,7 @@ mkdir -p "$game"
 
 pixel() { "$probe" pixel "$window" "$1" "$2"; }
 white() { "$probe" count "$window" 0 0 640 400 ffffff; }  # at scale 1
+window_size() { "$probe" picture "$window" | sed -n 's/^window //p'; }
 said() { grep -c "$1" "$log" || true; }
 keys() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tr '\n' ' '; }
 # Waits up to five seconds for the game's white to pass the given count.
@@ -29,9 +30,7 @@ white_passes() {
 start() {
   cp "$guests/$1.exe" "$game/QRXSYS.EXE"
   scale=${2:-1}
-  "$quorvex" --data-dir "$game" --scale "$scale" >"$log" 2>&1 &
-  app=$!
-  window=$(wait_for_window '^Quorvex II$')
+  start_program "$quorvex" --data-dir "$game" --scale "$scale"
 }
 open_menu() {
   xdotool key F11
@@ -75,14 +74,21 @@ back=$(white)
 
 echo "--- the mouse: a slot picked and saved to, the music turned down, Resume"
 open_menu
-xdotool mousemove --window "$window" 400 90; settle; xdotool click 1
+xdotool mousemove --window "$window" 400 71; settle; xdotool click 1
 settle
-xdotool mousemove --window "$window" 100 98; settle; xdotool click 1
+xdotool mousemove --window "$window" 100 76; settle; xdotool click 1
 soon "saved to Slot 1" 1 said "^\[Main\] Saved frame [0-9]* to Slot 1$"
 [ -s "$states/slot1.state" ] || fail "no slot1.state"
-xdotool mousemove --window "$window" 200 174; settle; xdotool click 1
+xdotool mousemove --window "$window" 200 142; settle; xdotool click 1
 soon "the music level kept" "music_volume 90" head -n 1 "$QUORVEX_HOME/preferences.cfg"
-xdotool mousemove --window "$window" 100 74; settle; xdotool click 1
+
+echo "--- 4:3 from the menu reshapes the window and is kept; square again"
+xdotool key Down Down Right
+soon "a 4:3 window" "640 480" window_size
+soon "4:3 kept" 1 grep -c "^aspect 1$" "$QUORVEX_HOME/preferences.cfg"
+xdotool key Left
+soon "a square window" "640 400" window_size
+xdotool mousemove --window "$window" 100 54; settle; xdotool click 1
 resumed=$(white)
 white_passes "$resumed"
 
@@ -116,6 +122,7 @@ soon "a screenshot" 1 said "^\[Main\] Screenshot saved to $shots/quorvex-0003.pn
 expect "the window's size" "$("$png" "$shots/quorvex-0003-window.png" size)" "1280 800"
 frame_white=$("$png" "$shots/quorvex-0003.png" count 0 0 640 400 ffffff)
 [ "$frame_white" -gt 0 ] || fail "no white in the frame"
+expect "each pixel 2 by 2" "$("$png" "$shots/quorvex-0003.png" same "$shots/quorvex-0003-window.png" 2)" same
 expect "every pixel four times" "$("$png" "$shots/quorvex-0003-window.png" count 0 0 1280 800 ffffff)" "$((4 * frame_white))"
 xdotool key Escape Escape Return
 expect_exit "quit" 0

@@ -8,13 +8,7 @@ quorvex=$1 probe=$2 demo=$3
 source "$(dirname "$0")/x_session.sh"
 x_session 100 1280x800
 
-"$quorvex" --data-dir "$demo" --scale 1 >"$log" 2>&1 &
-app=$!
-# SDL may replace its first window while it makes the renderer: the window is the one still
-# there a moment after the first appeared.
-wait_for_window '^Quorvex II$' >/dev/null
-sleep 1
-window=$(wait_for_window '^Quorvex II$')
+start_program "$quorvex" --data-dir "$demo" --scale 1
 
 # 1000x400: the 640x400 picture keeps its shape, centred between two 180-pixel black bars.
 xdotool windowmove "$window" 0 0

@@ -35,7 +35,23 @@ x_session_end() {
   rm -rf "$work"
 }
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts a program with its arguments, its output in log, its process id in app, and its game
+# window's id in window. The window is searched again once the game runs, since SDL may replace
+# its first window while it makes the renderer.
+start_program() {
+  "$@" >"$log" 2>&1 &
+  app=$!
+  window=$(wait_for_window '^Quorvex II$')
+  sleep 1
+  window=$(wait_for_window '^Quorvex II$')
+}
+stop_program() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" || true
+  app=
+}
 
 # The id of a visible window with the name, waiting up to 20 seconds for one. Searched again and
 # again: a search that meets a window being destroyed (SDL may replace its first window while it

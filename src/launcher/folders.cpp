@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* fingerprint_header = "Quorvex II English patch\n";
-constexpr const char* marker_name = "install.ok";
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 

@@ -37,6 +37,9 @@ std::string fingerprint_of(const std::string& patches);
 // The fingerprint of patches_folder(), computed once per run.
 const std::string& patch_fingerprint();
 
+// The marker an install writes into the game folder it makes, holding the patches' fingerprint.
+inline constexpr const char* marker_name = "install.ok";
+
 // The game folder holds the game and a marker that matches the patches present.
 bool is_installed();
 // The game folder has a marker, but from another patch set or without the game files.

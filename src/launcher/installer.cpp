@@ -97,6 +97,20 @@ public:
         fs::remove_all(host_path(path), ignored);
     }
 
+    // A game folder set aside loses its marker last: one half removed when the program is killed
+    // is still known for ours, and the next install finishes removing it.
+    void remove_set_aside(const std::string& path) const {
+        if (injected(DiskStep::remove_old, path))
+            return;
+        std::error_code ignored;
+        for (fs::directory_iterator it(host_path(path), ignored), end; !ignored && it != end; it.increment(ignored))
+            if (it->path().filename() != marker_name) {
+                std::error_code entry_ignored;
+                fs::remove_all(it->path(), entry_ignored);
+            }
+        fs::remove_all(host_path(path), ignored);
+    }
+
 private:
     const DiskFault& fault;
 };
@@ -217,7 +231,7 @@ std::string build_staging(const Disk& disk, const HomeFolders& home, const std::
         if (const auto error = disk.copy(DiskStep::keep_save, path, staging + name))
             return with_reason("Couldn't keep the save " + name, error);
     }
-    if (!disk.write(DiskStep::write_marker, staging + "install.ok", fingerprint))
+    if (!disk.write(DiskStep::write_marker, staging + marker_name, fingerprint))
         return "Couldn't write install.ok.";
     return {};
 }
@@ -297,7 +311,7 @@ std::string swap_in(const Disk& disk, const HomeFolders& home) {
         return with_reason("Couldn't finish the install", error);
     }
     if (had_game) {
-        disk.remove(DiskStep::remove_old, aside);
+        disk.remove_set_aside(aside);
         if (!path_exists(aside))
             disk.remove(DiskStep::remove_journal, home.journal);
     }
@@ -321,8 +335,8 @@ std::string recover_locked(const Disk& disk, const std::string& home) {
                 return with_reason("The last install was interrupted, and its game folder " + aside +
                                        " could not be put back. Close anything that uses it, then try again",
                                    error);
-        } else if (path_exists(aside + "/install.ok")) {
-            disk.remove(DiskStep::remove_old, aside);
+        } else if (path_exists(aside + "/" + marker_name)) {
+            disk.remove_set_aside(aside);
         }
     }
     std::error_code ignored;

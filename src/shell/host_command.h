@@ -11,6 +11,6 @@ enum class HostCommand {
     quick_load,
     save_slot,        // the menu's chosen slot
     load_slot,
-    volumes_changed,  // the menu's levels
+    choices_changed,  // the menu's volumes and picture choices
     quit,             // ask as Escape does
 };

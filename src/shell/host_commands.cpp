@@ -97,7 +97,7 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
     case HostCommand::none:
         break;
     case HostCommand::open_menu:
-        menu.open(view_slots(), machine.audio.music_volume, machine.audio.voice_volume);
+        menu.open(view_slots(), loop.choices);
         loop.menu_open = true;
         presenter.show_pointer(true);
         break;
@@ -139,16 +139,14 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
         }
         break;
     }
-    case HostCommand::volumes_changed: {
-        machine.audio.music_volume = menu.music_volume;
-        machine.audio.voice_volume = menu.voice_volume;
-        Preferences preferences = load_preferences();
-        preferences.music_volume = menu.music_volume;
-        preferences.voice_volume = menu.voice_volume;
-        if (!save_preferences(preferences))
-            std::fprintf(stderr, "[Main] Couldn't keep the volumes in %s\n", preferences_path().c_str());
+    case HostCommand::choices_changed:
+        loop.choices = menu.choices;
+        machine.audio.music_volume = loop.choices.music_volume;
+        machine.audio.voice_volume = loop.choices.voice_volume;
+        presenter.choose_display(loop.choices.aspect, loop.choices.integer_scaling);
+        if (!save_preferences(loop.choices))
+            std::fprintf(stderr, "[Main] Couldn't keep the choices in %s\n", preferences_path().c_str());
         break;
-    }
     case HostCommand::quit:
         loop.menu_open = false;
         loop.quit_box_open = true;

@@ -54,11 +54,11 @@ void MainLoop::run_windowed(Presenter& presenter) {
         carry_out_host_commands();
         // Fast-forward runs frames back to back and is not heard; the sound goes on at its own
         // pace, so nothing is left to catch up when it ends.
-        machine.audio.quiet = fast_forward || (mute_unfocused && !focused);
+        machine.audio.quiet = fast_forward || (choices.mute_unfocused && !focused);
         // An open box or menu freezes the guest, as does, by the player's choice, a window without
         // the focus: no instructions, no timer, keyboard or mouse interrupts. Once Quit or a window
         // close clears running, one more frame runs.
-        if ((quit_box_open || menu_open || (pause_unfocused && !focused)) && running) {
+        if ((quit_box_open || menu_open || (choices.pause_unfocused && !focused)) && running) {
             if (quit_box_open)
                 presenter.present_quit_box(framebuffer, pointer_x, pointer_y);
             else if (menu_open)

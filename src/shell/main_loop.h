@@ -56,8 +56,7 @@ public:
     RuntimeMenu menu;
     bool fast_forward = false;              // the host key is held
     bool focused = true;                    // the window has the keyboard
-    bool pause_unfocused = false;           // the player's choices for when it has not
-    bool mute_unfocused = false;
+    Preferences choices;                    // the player's, as they stand
     std::vector<HostCommand> host_commands;  // asked since the last frame, in order
     int pointer_x = 320;
     int pointer_y = 200;

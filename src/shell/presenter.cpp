@@ -1,8 +1,10 @@
 #include "shell/presenter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "dos/dos_machine.h"
@@ -93,11 +95,13 @@ Presenter::~Presenter() {
 
 // The largest scale whose window fits the usable area of the display it opens on; at most the
 // one asked for, at least 1. Past 16384 pixels a side window systems fail in ways SDL does not
-// report, so that bounds it when the display cannot be asked.
-int Presenter::fitting_scale(int scale, int shown_height) {
+// report, so that bounds it when the display cannot be asked. units: the window's units for
+// one of the desktop's.
+int Presenter::fitting_scale(int scale, float units) {
     SDL_Rect usable{0, 0, max_window_side, max_window_side};
     SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
-    const int fits = std::max(1, std::min(usable.w / VgaAdapter::frame_width, usable.h / shown_height));
+    const int fits = std::max(1, static_cast<int>(std::min(usable.w / (VgaAdapter::frame_width * units),
+                                                           usable.h / (shown_height(aspect) * units))));
     if (scale <= fits)
         return scale;
     std::fprintf(stderr, "[Main] A window at scale %d would not fit the screen (%dx%d); using scale %d\n", scale,
@@ -116,26 +120,55 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     video_started = true;
     // Without gamepads the game is played as ever.
     pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
-    const int shown_height = aspect == Aspect::four_by_three ? VgaAdapter::frame_width * 3 / 4 : VgaAdapter::frame_height;
+    // The scale counts in the desktop's units: where windows are sized in pixels (X11, Windows),
+    // a 125% or 200% desktop makes the window that much larger, as large as it looks at 100%;
+    // elsewhere the window system counts in those units itself.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool sized_in_pixels = driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "windows");
+    const float desktop_scale = sized_in_pixels ? SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay()) : 1.0f;
+    const float units = desktop_scale > 0.0f ? desktop_scale : 1.0f;
     // The window is never larger than the screen, also when fullscreen is left later.
-    scale = fitting_scale(scale, shown_height);
-    const SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
-    window = SDL_CreateWindow("Quorvex II", VgaAdapter::frame_width * scale, shown_height * scale, flags);
+    scale = fitting_scale(scale, units);
+    window = SDL_CreateWindow("Quorvex II", static_cast<int>(std::lround(VgaAdapter::frame_width * scale * units)),
+                              static_cast<int>(std::lround(shown_height(aspect) * scale * units)),
+                              // The display's own pixel density, so the desktop's scaling never blurs the picture.
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY | SDL_WINDOW_HIDDEN |
+                                  (fullscreen ? SDL_WINDOW_FULLSCREEN : 0));
     if (!window) {
         std::fprintf(stderr, "[Main] SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
     }
+    // Shown once the renderer is made: one that needs another kind of window has SDL replace the
+    // window, which window managers do not always follow while it is on screen.
     renderer = SDL_CreateRenderer(window, nullptr);
     if (!renderer) {
         std::fprintf(stderr, "[Main] SDL_CreateRenderer failed: %s\n", SDL_GetError());
         return false;
     }
+    SDL_ShowWindow(window);
     SDL_SetRenderVSync(renderer, 1);
     SDL_HideCursor();
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 VgaAdapter::frame_width, VgaAdapter::frame_height);
     place_picture();
     return true;
+}
+
+void Presenter::choose_display(Aspect aspect_, bool integer_scaling_) {
+    const bool reshaped = aspect_ != aspect;
+    aspect = aspect_;
+    integer_scaling = integer_scaling_;
+    if (!reshaped || fullscreen)
+        return;
+    // A window takes the picture's new shape at its width, or at the screen's height if that is less.
+    SDL_Rect usable{0, 0, max_window_side, max_window_side};
+    SDL_GetDisplayUsableBounds(SDL_GetDisplayForWindow(window), &usable);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    height = std::min(width * shown_height(aspect) / VgaAdapter::frame_width, usable.h);
+    width = height * VgaAdapter::frame_width / shown_height(aspect);
+    SDL_SetWindowSize(window, width, height);
 }
 
 void Presenter::place_picture() {

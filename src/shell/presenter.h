@@ -45,6 +45,8 @@ public:
     // renderer cannot be read.
     Picture capture(std::span<const u32> framebuffer);
     void show_pointer(bool shown);
+    // The picture's aspect and fullscreen scaling, as the player changes them while playing.
+    void choose_display(Aspect aspect, bool integer_scaling);
 
 private:
     void handle_game_event(MainLoop& loop, const SDL_Event& event);
@@ -53,7 +55,7 @@ private:
     // Alt+Enter, wherever it is pressed: true when the event was it.
     bool toggled_fullscreen(const SDL_Event& event);
     void draw(std::span<const u32> picture);
-    int fitting_scale(int scale, int shown_height);
+    int fitting_scale(int scale, float units);
     void place_picture();
     SDL_Texture* enlarged_picture();
     void to_picture_coordinates(SDL_Event& event);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "overlay/overlay_drawing.h"
 #include "overlay/ui_font.h"
@@ -11,29 +12,31 @@
 namespace {
 
 constexpr int width = VgaAdapter::frame_width;
-constexpr OverlayRect panel{40, 24, 560, 352};
+constexpr OverlayRect panel{40, 12, 560, 376};
 constexpr int item_left = 60;
 constexpr int item_width = 250;
-constexpr int item_top = 64;
-constexpr int item_pitch = 24;
+constexpr int item_top = 44;
+constexpr int item_pitch = 22;
 constexpr int item_height = 20;
 constexpr int arrow_width = 16;  // the "<" and ">" ends of a value
 constexpr int value_width = 10 * ui_font_width;  // between them
 constexpr int slot_left = 336;
 constexpr int slot_width = 244;
-constexpr int slot_top = 64;
+constexpr int slot_top = 44;
 constexpr int slot_pitch = 18;
 constexpr int thumbnail_left = slot_left + (slot_width - thumbnail_width) / 2;
-constexpr int thumbnail_top = 202;
+constexpr int thumbnail_top = 182;
+constexpr int keys_top = 312;
 
-constexpr const char* item_labels[] = {"Resume", "Save to", "Load from", "Screenshot", "Music volume", "Voice volume", "Quit"};
+constexpr const char* item_labels[] = {"Resume",       "Save to",      "Load from",       "Screenshot",
+                                       "Music volume", "Voice volume", "Aspect",          "Integer scaling",
+                                       "Pause unfocused", "Mute unfocused", "Quit"};
+static_assert(std::size(item_labels) == RuntimeMenu::item_count);
 
+// Across the panel's width, under both columns.
 constexpr const char* key_lines[] = {
-    "F11        this menu",
-    "F12        screenshot",
-    "Insert     quick save",
-    "Home       quick load",
-    "` (hold)   fast-forward",
+    "F11 this menu   F12 screenshot   ` (hold) fast-forward",
+    "Insert quick save   Home quick load",
 };
 
 OverlayRect item_rect(int index) { return {item_left, item_top + index * item_pitch, item_width, item_height}; }
@@ -79,10 +82,9 @@ void draw_thumbnail(std::span<u32> frame, const StateSummary& summary) {
 
 }  // namespace
 
-void RuntimeMenu::open(std::array<SlotView, slot_count> slot_views, int music, int voice) {
+void RuntimeMenu::open(std::array<SlotView, slot_count> slot_views, const Preferences& now) {
     slots = std::move(slot_views);
-    music_volume = music;
-    voice_volume = voice;
+    choices = now;
     selected = Item::resume;
     status.clear();
 }
@@ -122,7 +124,7 @@ HostCommand RuntimeMenu::click(int x, int y) {
         return HostCommand::none;
     selected = static_cast<Item>(index);
     const OverlayRect r = item_rect(index);
-    const bool has_value = selected != Item::resume && selected != Item::screenshot && selected != Item::quit;
+    const bool has_value = !value(selected).empty();
     if (has_value && x >= r.x + r.w - arrow_width)
         return step(selected, +1);
     if (has_value && x >= r.x + r.w - value_width - 2 * arrow_width && x < r.x + r.w - value_width - arrow_width)
@@ -130,7 +132,8 @@ HostCommand RuntimeMenu::click(int x, int y) {
     return choose(selected);
 }
 
-// Left and right: the slot on Save and Load (Save skips the slot only loads write), a volume.
+// Left and right: the slot on Save and Load (Save skips the slot only loads write), a volume,
+// a choice of two.
 HostCommand RuntimeMenu::step(Item item, int direction) {
     switch (item) {
     case Item::save:
@@ -141,15 +144,51 @@ HostCommand RuntimeMenu::step(Item item, int direction) {
         return HostCommand::none;
     case Item::music_volume:
     case Item::voice_volume: {
-        int& volume = item == Item::music_volume ? music_volume : voice_volume;
-        const int stepped = std::clamp(volume + direction * volume_step, 0, 100);
+        i32& volume = item == Item::music_volume ? choices.music_volume : choices.voice_volume;
+        const i32 stepped = std::clamp(volume + direction * volume_step, 0, Preferences::full_volume);
         if (stepped == volume)
             return HostCommand::none;
         volume = stepped;
-        return HostCommand::volumes_changed;
+        return HostCommand::choices_changed;
     }
+    case Item::aspect:
+        choices.aspect = choices.aspect == Aspect::square ? Aspect::four_by_three : Aspect::square;
+        return HostCommand::choices_changed;
+    case Item::integer_scaling:
+        choices.integer_scaling = !choices.integer_scaling;
+        return HostCommand::choices_changed;
+    case Item::pause_unfocused:
+        choices.pause_unfocused = !choices.pause_unfocused;
+        return HostCommand::choices_changed;
+    case Item::mute_unfocused:
+        choices.mute_unfocused = !choices.mute_unfocused;
+        return HostCommand::choices_changed;
     default:
         return HostCommand::none;
+    }
+}
+
+// What shows between an item's arrows; empty for an item without a value.
+std::string RuntimeMenu::value(Item item) const {
+    const auto on_off = [](bool on) { return std::string(on ? "on" : "off"); };
+    switch (item) {
+    case Item::save:
+    case Item::load:
+        return state_slots[slot].label;
+    case Item::music_volume:
+        return std::to_string(choices.music_volume);
+    case Item::voice_volume:
+        return std::to_string(choices.voice_volume);
+    case Item::aspect:
+        return choices.aspect == Aspect::square ? "square" : "4:3";
+    case Item::integer_scaling:
+        return on_off(choices.integer_scaling);
+    case Item::pause_unfocused:
+        return on_off(choices.pause_unfocused);
+    case Item::mute_unfocused:
+        return on_off(choices.mute_unfocused);
+    default:
+        return {};
     }
 }
 
@@ -165,6 +204,11 @@ HostCommand RuntimeMenu::choose(Item item) {
         return HostCommand::screenshot;
     case Item::quit:
         return HostCommand::quit;
+    case Item::aspect:
+    case Item::integer_scaling:
+    case Item::pause_unfocused:
+    case Item::mute_unfocused:
+        return step(item, +1);
     default:
         return HostCommand::none;
     }
@@ -174,7 +218,7 @@ void RuntimeMenu::draw(std::span<u32> frame) const {
     dim_frame(frame);
     fill_rect(frame, panel, overlay_panel);
     draw_outline(frame, panel.x, panel.y, panel.w, panel.h, overlay_gold);
-    draw_text(frame, "Quorvex II - paused", width / 2, 34, overlay_gold);
+    draw_text(frame, "Quorvex II - paused", width / 2, 20, overlay_gold);
 
     for (int i = 0; i < item_count; ++i) {
         const OverlayRect r = item_rect(i);
@@ -184,19 +228,13 @@ void RuntimeMenu::draw(std::span<u32> frame) const {
             draw_outline(frame, r.x, r.y, r.w, r.h, overlay_gold);
         }
         draw_text_from(frame, item_labels[i], r.x + 8, r.y + 2, overlay_cream);
-        std::string value;
-        if (item == Item::save || item == Item::load)
-            value = state_slots[slot].label;
-        else if (item == Item::music_volume)
-            value = std::to_string(music_volume);
-        else if (item == Item::voice_volume)
-            value = std::to_string(voice_volume);
-        if (value.empty())
+        const std::string shown = value(item);
+        if (shown.empty())
             continue;
         // "< value >" at the item's right end, the value centred between the arrows.
         const int right = r.x + r.w;
         draw_text_from(frame, "<", right - value_width - 2 * arrow_width + 4, r.y + 2, overlay_gold);
-        draw_text(frame, value, right - arrow_width - value_width / 2, r.y + 2, overlay_cream);
+        draw_text(frame, shown, right - arrow_width - value_width / 2, r.y + 2, overlay_cream);
         draw_text_from(frame, ">", right - arrow_width + 4, r.y + 2, overlay_gold);
     }
 
@@ -214,10 +252,10 @@ void RuntimeMenu::draw(std::span<u32> frame) const {
                   thumbnail_top + thumbnail_height + 6, overlay_cream);
     }
 
-    int y = item_top + item_count * item_pitch + 12;
+    int y = keys_top;
     for (const char* line : key_lines) {
-        draw_text_from(frame, line, item_left + 8, y, overlay_gold);
+        draw_text(frame, line, width / 2, y, overlay_gold);
         y += ui_font_height + 2;
     }
-    draw_text(frame, status, width / 2, panel.y + panel.h - 24, overlay_cream);
+    draw_text(frame, status, width / 2, panel.y + panel.h - 32, overlay_cream);
 }

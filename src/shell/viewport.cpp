@@ -9,22 +9,23 @@ namespace {
 
 constexpr int width = VgaAdapter::frame_width;
 constexpr int height = VgaAdapter::frame_height;
-constexpr int four_by_three_height = width * 3 / 4;  // 480
 
 }  // namespace
 
+int shown_height(Aspect aspect) { return aspect == Aspect::four_by_three ? width * 3 / 4 : height; }
+
 Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool integer_scaling) {
-    const int shown_height = aspect == Aspect::four_by_three ? four_by_three_height : height;
+    const int shown = shown_height(aspect);
     Viewport view;
-    const int whole = std::min(window_width / width, window_height / shown_height);
+    const int whole = std::min(window_width / width, window_height / shown);
     if (integer_scaling && whole >= 1) {
         view.picture.w = width * whole;
-        view.picture.h = shown_height * whole;
+        view.picture.h = shown * whole;
     } else {
         const double scale = std::min(static_cast<double>(window_width) / width,
-                                      static_cast<double>(window_height) / shown_height);
+                                      static_cast<double>(window_height) / shown);
         view.picture.w = std::max(1, static_cast<int>(std::lround(width * scale)));
-        view.picture.h = std::max(1, static_cast<int>(std::lround(shown_height * scale)));
+        view.picture.h = std::max(1, static_cast<int>(std::lround(shown * scale)));
     }
     view.picture.x = (window_width - view.picture.w) / 2;
     view.picture.y = (window_height - view.picture.h) / 2;

@@ -26,6 +26,9 @@ struct Viewport {
     bool operator==(const Viewport&) const = default;
 };
 
+// The picture's height at scale 1 in square pixels: its 400 lines, or 480 for 4:3.
+int shown_height(Aspect aspect);
+
 Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool integer_scaling);
 
 // The picture's own coordinates (0-639, 0-399 inside it; outside it past its edges) of a window

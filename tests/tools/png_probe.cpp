@@ -2,7 +2,8 @@
 //
 //   png_probe FILE size                      prints "W H"
 //   png_probe FILE count X Y W H RRGGBB      prints how many pixels of that rectangle have the colour
-//   png_probe FILE same OTHER                prints "same" when both hold the same pixels, else "different"
+//   png_probe FILE same OTHER [K]            prints "same" when OTHER is FILE with each pixel K by K
+//                                            (1 unless given), else "different"
 //   png_probe FILE rows                      prints each row's sum of red, green and blue, a line a row
 //
 // Every filter type is undone, so a file from any writer reads back.
@@ -92,7 +93,7 @@ Image read_png(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 3)
-        fail("usage: png_probe FILE size | count X Y W H RRGGBB | same OTHER | rows");
+        fail("usage: png_probe FILE size | count X Y W H RRGGBB | same OTHER [K] | rows");
     const Image image = read_png(argv[1]);
     const std::string command = argv[2];
     if (command == "size") {
@@ -114,9 +115,14 @@ int main(int argc, char** argv) {
                 sum += image.rgb[static_cast<std::size_t>(y) * image.width * 3 + i];
             std::printf("%ld\n", sum);
         }
-    } else if (command == "same" && argc == 4) {
+    } else if (command == "same" && (argc == 4 || argc == 5)) {
         const Image other = read_png(argv[3]);
-        const bool same = other.width == image.width && other.height == image.height && other.rgb == image.rgb;
+        const int k = argc == 5 ? std::atoi(argv[4]) : 1;
+        bool same = k >= 1 && other.width == image.width * k && other.height == image.height * k;
+        for (int y = 0; same && y < other.height; ++y)
+            for (int x = 0; same && x < other.width; ++x)
+                same = std::memcmp(&other.rgb[(static_cast<std::size_t>(y) * other.width + x) * 3],
+                                   &image.rgb[(static_cast<std::size_t>(y / k) * image.width + x / k) * 3], 3) == 0;
         std::printf("%s\n", same ? "same" : "different");
     } else {
         fail("unknown command");
