@@ -120,9 +120,10 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     video_started = true;
     // Without gamepads the game is played as ever.
     pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
-    // The scale counts in the desktop's units: where windows are sized in pixels (X11, Windows),
-    // a 125% or 200% desktop makes the window that much larger, as large as it looks at 100%;
-    // elsewhere the window system counts in those units itself.
+    // Where windows are sized in pixels (X11, Windows) the scale counts in the desktop's units: a
+    // 125% or 200% desktop makes the window that much larger, as large as it looks at 100%.
+    // Elsewhere (Wayland, macOS) the window system counts in those units itself, and the window
+    // asks for the display's own pixel density, so the desktop's scaling never blurs the picture.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool sized_in_pixels = driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "windows");
     const float desktop_scale = sized_in_pixels ? SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay()) : 1.0f;
@@ -131,21 +132,17 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     scale = fitting_scale(scale, units);
     window = SDL_CreateWindow("Quorvex II", static_cast<int>(std::lround(VgaAdapter::frame_width * scale * units)),
                               static_cast<int>(std::lround(shown_height(aspect) * scale * units)),
-                              // The display's own pixel density, so the desktop's scaling never blurs the picture.
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY | SDL_WINDOW_HIDDEN |
+                              SDL_WINDOW_RESIZABLE | (sized_in_pixels ? 0 : SDL_WINDOW_HIGH_PIXEL_DENSITY) |
                                   (fullscreen ? SDL_WINDOW_FULLSCREEN : 0));
     if (!window) {
         std::fprintf(stderr, "[Main] SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
     }
-    // Shown once the renderer is made: one that needs another kind of window has SDL replace the
-    // window, which window managers do not always follow while it is on screen.
     renderer = SDL_CreateRenderer(window, nullptr);
     if (!renderer) {
         std::fprintf(stderr, "[Main] SDL_CreateRenderer failed: %s\n", SDL_GetError());
         return false;
     }
-    SDL_ShowWindow(window);
     SDL_SetRenderVSync(renderer, 1);
     SDL_HideCursor();
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
