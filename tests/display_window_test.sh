@@ -102,20 +102,6 @@ expect "the window shot's size" "$("$png" "$shots/quorvex-0002-window.png" size)
 expect "each pixel 2 by 2" "$("$png" "$shots/quorvex-0002.png" same "$shots/quorvex-0002-window.png" 2)" same
 stop_program
 
-echo "--- a scaled desktop: the window as large as at 100%, the picture drawn sharp in its pixels"
-export SDL_VIDEO_X11_SCALING_FACTOR=1.25
-start frame_count --scale 1
-soon "a window at 125%" "800 500" size
-stop_program
-export SDL_VIDEO_X11_SCALING_FACTOR=2
-start "$demo" --scale 1
-soon "a window at 200%" "1280 800" size
-xdotool key F12
-soon "a screenshot" 1 grep -c "Screenshot saved to $shots/quorvex-0003.png" "$log"
-expect "each pixel 2 by 2" "$("$png" "$shots/quorvex-0003.png" same "$shots/quorvex-0003-window.png" 2)" same
-stop_program
-unset SDL_VIDEO_X11_SCALING_FACTOR
-
 echo "--- Alt+Enter in the quit box toggles fullscreen and never quits"
 start input_log --scale 1
 for _ in $(seq 100); do [ "$(frames)" -ge 10 ] && break; sleep 0.1; done

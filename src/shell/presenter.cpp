@@ -1,10 +1,8 @@
 #include "shell/presenter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "dos/dos_machine.h"
@@ -95,13 +93,11 @@ Presenter::~Presenter() {
 
 // The largest scale whose window fits the usable area of the display it opens on; at most the
 // one asked for, at least 1. Past 16384 pixels a side window systems fail in ways SDL does not
-// report, so that bounds it when the display cannot be asked. units: the window's units for
-// one of the desktop's.
-int Presenter::fitting_scale(int scale, float units) {
+// report, so that bounds it when the display cannot be asked.
+int Presenter::fitting_scale(int scale) {
     SDL_Rect usable{0, 0, max_window_side, max_window_side};
     SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
-    const int fits = std::max(1, static_cast<int>(std::min(usable.w / (VgaAdapter::frame_width * units),
-                                                           usable.h / (shown_height(aspect) * units))));
+    const int fits = std::max(1, std::min(usable.w / VgaAdapter::frame_width, usable.h / shown_height(aspect)));
     if (scale <= fits)
         return scale;
     std::fprintf(stderr, "[Main] A window at scale %d would not fit the screen (%dx%d); using scale %d\n", scale,
@@ -120,20 +116,10 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     video_started = true;
     // Without gamepads the game is played as ever.
     pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
-    // Where windows are sized in pixels (X11, Windows) the scale counts in the desktop's units: a
-    // 125% or 200% desktop makes the window that much larger, as large as it looks at 100%.
-    // Elsewhere (Wayland, macOS) the window system counts in those units itself, and the window
-    // asks for the display's own pixel density, so the desktop's scaling never blurs the picture.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool sized_in_pixels = driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "windows");
-    const float desktop_scale = sized_in_pixels ? SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay()) : 1.0f;
-    const float units = desktop_scale > 0.0f ? desktop_scale : 1.0f;
     // The window is never larger than the screen, also when fullscreen is left later.
-    scale = fitting_scale(scale, units);
-    window = SDL_CreateWindow("Quorvex II", static_cast<int>(std::lround(VgaAdapter::frame_width * scale * units)),
-                              static_cast<int>(std::lround(shown_height(aspect) * scale * units)),
-                              SDL_WINDOW_RESIZABLE | (sized_in_pixels ? 0 : SDL_WINDOW_HIGH_PIXEL_DENSITY) |
-                                  (fullscreen ? SDL_WINDOW_FULLSCREEN : 0));
+    scale = fitting_scale(scale);
+    const SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    window = SDL_CreateWindow("Quorvex II", VgaAdapter::frame_width * scale, shown_height(aspect) * scale, flags);
     if (!window) {
         std::fprintf(stderr, "[Main] SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
