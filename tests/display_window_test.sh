@@ -10,10 +10,7 @@ quorvex=$1 probe=$2 png=$3 guests=$4 demo=$5
 
 source "$(dirname "$0")/x_session.sh"
 x_session 300 1600x1000 openbox
-export SDL_AUDIO_DRIVER=dummy
-export QUORVEX_HOME=$work/home
-game=$work/game
-mkdir -p "$game"
+game_session
 
 size() { "$probe" picture "$window" | sed -n 's/^window //p'; }
 lit() { "$probe" picture "$window" | sed -n 's/^picture //p'; }

@@ -9,12 +9,9 @@ quorvex=$1 probe=$2 png=$3 guests=$4
 
 source "$(dirname "$0")/x_session.sh"
 x_session 100 1600x1000 openbox
-export SDL_AUDIO_DRIVER=dummy
-export QUORVEX_HOME=$work/home
-game=$work/game
+game_session
 shots=$QUORVEX_HOME/screenshots
 states=$QUORVEX_HOME/states
-mkdir -p "$game"
 
 pixel() { "$probe" pixel "$window" "$1" "$2"; }
 white() { "$probe" count "$window" 0 0 640 400 ffffff; }  # at scale 1

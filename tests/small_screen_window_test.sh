@@ -7,10 +7,7 @@ quorvex=$1 probe=$2 guests=$3
 
 source "$(dirname "$0")/x_session.sh"
 x_session 1700 800x600 openbox
-export SDL_AUDIO_DRIVER=dummy
-export QUORVEX_HOME=$work/home
-game=$work/game
-mkdir -p "$game"
+game_session
 cp "$guests/frame_count.exe" "$game/QRXSYS.EXE"
 
 size() { "$probe" picture "$window" | sed -n 's/^window //p'; }

@@ -27,6 +27,15 @@ x_session() {
   fi
 }
 
+# A game folder (game) and a per-user folder (QUORVEX_HOME) of the test's own, with a real audio
+# stream, as a player has, without a sound card.
+game_session() {
+  export SDL_AUDIO_DRIVER=dummy
+  export QUORVEX_HOME=$work/home
+  game=$work/game
+  mkdir -p "$game"
+}
+
 x_session_end() {
   # Every step, whatever the one before it found: a program or server already gone is no failure.
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi

@@ -1,8 +1,10 @@
 #include "shell/presenter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "dos/dos_machine.h"
@@ -29,6 +31,20 @@ u16 button_bit(Uint8 button) {
 }
 
 constexpr Uint64 notice_ms = 3000;
+
+// Whether the window system sizes windows in pixels (X11, Windows) rather than in the desktop's
+// units (Wayland, macOS).
+bool sized_in_pixels() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "windows");
+}
+
+// The window's pixels for one unit of the desktop: where windows are sized in pixels, a 125% or
+// 200% desktop gets a window that much larger, as large as it looks at 100%.
+float desktop_units() {
+    const float scale = sized_in_pixels() ? SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay()) : 1.0f;
+    return scale > 0.0f ? scale : 1.0f;
+}
 
 // The menu's keys: arrows move and step, Return, Keypad Enter and Space choose.
 std::optional<MenuKey> menu_key(SDL_Keycode key) {
@@ -93,11 +109,13 @@ Presenter::~Presenter() {
 
 // The largest scale whose window fits the usable area of the display it opens on; at most the
 // one asked for, at least 1. Past 16384 pixels a side window systems fail in ways SDL does not
-// report, so that bounds it when the display cannot be asked.
-int Presenter::fitting_scale(int scale) {
+// report, so that bounds it when the display cannot be asked. units: the window's pixels for one
+// of the desktop's.
+int Presenter::fitting_scale(int scale, float units) {
     SDL_Rect usable{0, 0, max_window_side, max_window_side};
     SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
-    const int fits = std::max(1, std::min(usable.w / VgaAdapter::frame_width, usable.h / shown_height(aspect)));
+    const int fits = std::max(1, static_cast<int>(std::min(usable.w / (VgaAdapter::frame_width * units),
+                                                           usable.h / (shown_height(aspect) * units))));
     if (scale <= fits)
         return scale;
     std::fprintf(stderr, "[Main] A window at scale %d would not fit the screen (%dx%d); using scale %d\n", scale,
@@ -117,9 +135,14 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     // Without gamepads the game is played as ever.
     pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
     // The window is never larger than the screen, also when fullscreen is left later.
-    scale = fitting_scale(scale);
-    const SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
-    window = SDL_CreateWindow("Quorvex II", VgaAdapter::frame_width * scale, shown_height(aspect) * scale, flags);
+    const float units = desktop_units();
+    scale = fitting_scale(scale, units);
+    // Where the window system counts in the desktop's units, the window asks for the display's own
+    // pixels, so the desktop's scaling never blurs the picture.
+    const SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | (sized_in_pixels() ? 0 : SDL_WINDOW_HIGH_PIXEL_DENSITY) |
+                                  (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    window = SDL_CreateWindow("Quorvex II", static_cast<int>(std::lround(VgaAdapter::frame_width * scale * units)),
+                              static_cast<int>(std::lround(shown_height(aspect) * scale * units)), flags);
     if (!window) {
         std::fprintf(stderr, "[Main] SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;

@@ -55,7 +55,7 @@ private:
     // Alt+Enter, wherever it is pressed: true when the event was it.
     bool toggled_fullscreen(const SDL_Event& event);
     void draw(std::span<const u32> picture);
-    int fitting_scale(int scale);
+    int fitting_scale(int scale, float units);
     void place_picture();
     SDL_Texture* enlarged_picture();
     void to_picture_coordinates(SDL_Event& event);
