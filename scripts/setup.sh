@@ -8,6 +8,8 @@ packages=(
   xvfb xdotool openbox sox valgrind
   # zlib: the tests read the screenshots' PNG files back with it
   zlib1g-dev
+  # The demo release's spoken clips
+  espeak-ng
   # The fuzz target: clang with libFuzzer's runtime, which clang-14 only recommends
   clang-14 libclang-rt-14-dev
   # The Windows build and the test of it
@@ -23,6 +25,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node and npm run the encoder of the demo release's patch; a node from elsewhere that brings
+# its own npm does as well.
+command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "[setup] installing: ${missing[*]}"
   sudo_if_needed apt-get update -q
