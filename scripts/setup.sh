@@ -25,9 +25,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Node and npm run the encoder of the demo release's patch; a node from elsewhere that brings
-# its own npm does as well.
-command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
+# Node runs the encoder of the demo release's patch; a node from elsewhere does as well.
+command -v node >/dev/null || missing+=(nodejs)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "[setup] installing: ${missing[*]}"
   sudo_if_needed apt-get update -q

@@ -1,7 +1,7 @@
 // Makes the demo release's English patch: for each file the translation changes, a BPS patch from
 // the original release's file to the English one, by an encoder written by others (npm package
-// "bps" 2.0.1, MIT licence, pinned with its checksum in package-lock.json), each checked by
-// applying it back.
+// "bps" 2.0.1, MIT licence, with crc-32 1.2.2, Apache licence 2.0: the files it runs are kept
+// unchanged in third_party/, so the build needs no network), each checked by applying it back.
 // Usage: node make_patches.js ORIGINAL_DIR ENGLISH_DIR PATCHES_DIR MODULES_DIR NAME...
 'use strict';
 const fs = require('fs');

@@ -64,6 +64,14 @@ start:
     call save_settings
     xor ax, ax                  ; the mouse driver, for the menu and the paddle
     int 0x33
+    mov ax, 0x000C              ; told of every left press, however short the click
+    mov cx, 0x0002
+    push cs
+    pop es
+    mov dx, mouse_pressed
+    int 0x33
+    mov ax, 0xA000
+    mov es, ax
     mov ah, 0                   ; the tick word seeds the stars
 
     int 0x1A
@@ -152,8 +160,11 @@ title_screen:
 .done:
     ret
 
+; The music rests while the pilot speaks, and starts again for the menu.
 story_screen:
     call clear_screen
+    mov ax, 0x0600
+    int 0xB8
     mov ax, 0                   ; the pilot's briefing, B_01.VOC
     int 0x8B
     mov bx, T_STORY
@@ -183,6 +194,8 @@ story_screen:
     jnz .done
     loop .wait
 .done:
+    mov ax, 0x0501
+    int 0xB8
     ret
 
 ; The menu until an item is chosen; AX = the item.
@@ -957,12 +970,9 @@ poll_input:
     push dx
     mov ax, 3
     int 0x33
-    mov al, bl
-    not byte [buttons]
-    and al, [buttons]
-    and al, 1
+    xor al, al
+    xchg al, [pressed]
     mov [clicked], al
-    mov [buttons], bl
     mov byte [mouse_moved], 0
     cmp cx, [mouse_x]
     jne .moved
@@ -1009,6 +1019,12 @@ poll_input:
     pop cx
     pop bx
     ret
+
+; The mouse driver's callback, on a left press: a click that comes and goes between two frames
+; still counts.
+mouse_pressed:
+    mov byte [cs:pressed], 1
+    retf
 
 ; A 16-bit linear congruential step; AX = the new value's high bits.
 random:
@@ -1075,7 +1091,7 @@ mouse_x:        dw 320
 mouse_y:        dw 200
 pointer_x:      dw 0
 pointer_y:      dw 0
-buttons:        db 0
+pressed:        db 0
 clicked:        db 0
 mouse_moved:    db 0
 pointer_shown:  db 0
