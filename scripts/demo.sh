@@ -18,5 +18,8 @@ cp "$root/build/quorvex" "$play/runtime/"
 cp "$release/patches/"*.bps "$play/runtime/patches/"
 cp -r "$release/original" "$copy"
 
-echo "[demo] In the launcher, choose the folder $copy, then Play."
+if [ $# -eq 0 ]; then
+  echo "[demo] In the launcher, choose the folder $copy, then Play."
+  echo "[demo] Without a folder dialog: bash scripts/demo.sh --install \"$copy\", then bash scripts/demo.sh"
+fi
 QUORVEX_HOME="$play/home" exec "$play/runtime/quorvex" "$@"

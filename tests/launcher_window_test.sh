@@ -134,4 +134,15 @@ find_window "640 400"
 "$probe" close "$window"
 expect_exit "closing the game" 0
 expect "settings after playing" "$(cat "$work/home/launcher.cfg")" "$(printf 'scale 1\nfullscreen 0')"
+
+echo "--- no folder dialog on this system: the launcher says so, and Play stays as it was"
+before=$(asked)
+SDL_FILE_DIALOG_DRIVER=none start
+click_at $folder_button
+soon "the message that no dialog opened" yes line_has $status_line $error
+expect "the stand-in never asked" "$(asked)" "$before"
+expect "Play still there" "$(at $play_button)" $accent
+grep -q "^\[Launcher\] The folder dialog could not open: " "$log" || fail "no reason on the terminal"
+xdotool key Escape
+expect_exit "Escape" 0
 echo "all passed"

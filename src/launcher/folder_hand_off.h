@@ -8,9 +8,12 @@
 #include <optional>
 #include <string>
 
-// The dialog's callback: keeps the first path of a non-empty list. A cancelled dialog or an
-// error (no list, an empty list, or an empty first path) keeps nothing.
+// The dialog's callback: keeps the first path of a non-empty list. A cancelled dialog (an empty
+// list, or an empty first path) keeps nothing; a dialog that could not open (no list) is noted.
 void SDLCALL hand_over_picked_folder(void* userdata, const char* const* paths, int filter);
 
 // The folder picked since the last call, once.
 std::optional<std::string> take_picked_folder();
+
+// Whether a dialog failed to open since the last call, once.
+bool take_dialog_failure();

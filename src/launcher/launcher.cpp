@@ -123,6 +123,8 @@ Launcher::Outcome Launcher::draw_frame() {
         else
             show_status(problem, failure_colour);
         install_pending = false;
+    } else if (take_dialog_failure()) {
+        show_status("No folder dialog: install zenity, or use --install", failure_colour);
     }
     const bool installed = is_installed();
 

@@ -7,8 +7,8 @@
 //   audio_probe REC tones FROM TO F...  for each frequency, how far its power over FROM..TO
 //                                       seconds stands above a quarter tone either side of it,
 //                                       in whole decibels, a line a frequency
-//   audio_probe REC level FROM TO       the left channel's RMS level over FROM..TO seconds
 //   audio_probe REC start               when the first sound begins, in seconds
+//   audio_probe REC length              the recording's length in whole seconds
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +117,7 @@ std::size_t frame_at(const std::vector<int>& left, const char* seconds) {
 
 int main(int argc, char** argv) {
     if (argc < 3)
-        fail("usage: audio_probe REC clip CLIP_U8 | tones FROM TO F... | level FROM TO | start");
+        fail("usage: audio_probe REC clip CLIP_U8 | tones FROM TO F... | start | length");
     const std::vector<int> left = left_channel(read_file(argv[1]));
     const std::string command = argv[2];
     if (command == "clip" && argc == 4) {
@@ -132,17 +132,13 @@ int main(int argc, char** argv) {
             const double beside = (power_at(left, from, to, hz / quarter) + power_at(left, from, to, hz * quarter)) / 2;
             std::printf("%.0f\n", 10.0 * std::log10((power_at(left, from, to, hz) + 1.0) / (beside + 1.0)));
         }
-    } else if (command == "level" && argc == 5) {
-        const std::size_t from = frame_at(left, argv[3]), to = frame_at(left, argv[4]);
-        double sum = 0;
-        for (std::size_t i = from; i < to; ++i)
-            sum += static_cast<double>(left[i]) * left[i];
-        std::printf("%.0f\n", to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0);
     } else if (command == "start" && argc == 3) {
         const auto sound = std::find_if(left.begin(), left.end(), [](int sample) { return sample != 0; });
         if (sound == left.end())
             fail("silence");
         std::printf("%.3f\n", static_cast<double>(sound - left.begin()) / rate);
+    } else if (command == "length" && argc == 3) {
+        std::printf("%.0f\n", std::floor(static_cast<double>(left.size()) / rate));
     } else {
         fail("unknown command");
     }
