@@ -7,7 +7,6 @@ FRAMES      equ 600
 VGA_SEQ     equ 0x3C4
 VGA_GC      equ 0x3CE
 VGA_DAC_W   equ 0x3C8
-VGA_STATUS  equ 0x3DA
 
 start:
     mov ax, cs
@@ -155,18 +154,7 @@ start:
     mov ax, 0x4C00
     int 0x21
 
-; Waits for the end of any retrace in progress, then for the start of the next.
-wait_retrace:
-    mov dx, VGA_STATUS
-.in_retrace:
-    in al, dx
-    test al, 8
-    jnz .in_retrace
-.wait:
-    in al, dx
-    test al, 8
-    jz .wait
-    ret
+%include "retrace.inc"
 
 ; XORs a one-byte-wide bar of colour 15 into lines 320-399 at column (ax mod 80); ax = 0 draws none.
 xor_bar:

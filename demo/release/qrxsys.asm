@@ -9,7 +9,6 @@
 
 VGA_GC      equ 0x3CE
 VGA_SEQ     equ 0x3C4
-VGA_STATUS  equ 0x3DA
 FONT        equ 0xFA6E          ; the BIOS 8x8 font at F000:FA6E
 
 ; Text numbers in A.CHA.
@@ -184,15 +183,19 @@ story_screen:
     mov al, 7
     mov di, 330
     call draw_text_centred
-    mov cx, 600                 ; ten seconds, or until the player goes on
-.wait:
+    mov cx, 600                 ; about eight seconds, or until the player goes on
+    jmp wait_to_go_on
+
+; Waits CX frames, or until the player goes on (Return, Space or a click); then the menu's music,
+; FM01.FMU, starts again.
+wait_to_go_on:
     call wait_retrace
     call poll_input
     cmp al, IN_CHOOSE
     je .done
     test byte [clicked], 1
     jnz .done
-    loop .wait
+    loop wait_to_go_on
 .done:
     mov ax, 0x0501
     int 0xB8
@@ -383,18 +386,7 @@ play_round:
     mov di, 180
     call draw_text_centred
     mov cx, 180
-.wait:
-    call wait_retrace
-    call poll_input
-    cmp al, IN_CHOOSE
-    je .done
-    test byte [clicked], 1
-    jnz .done
-    loop .wait
-.done:
-    mov ax, 0x0501
-    int 0xB8
-    ret
+    jmp wait_to_go_on
 
 ; ---------------------------------------------------------------------------------------------
 ; The round's pieces
@@ -945,22 +937,7 @@ xor_pointer:
 ; ---------------------------------------------------------------------------------------------
 ; Input and timing
 
-; Waits for the end of any retrace in progress, then for the start of the next.
-wait_retrace:
-    push ax
-    push dx
-    mov dx, VGA_STATUS
-.in_retrace:
-    in al, dx
-    test al, 8
-    jnz .in_retrace
-.wait:
-    in al, dx
-    test al, 8
-    jz .wait
-    pop dx
-    pop ax
-    ret
+%include "retrace.inc"
 
 ; One key from INT 16h as an IN_ command in AL (a hot key as 80h + its item), and the mouse:
 ; mouse_x, mouse_y, mouse_moved, and clicked when the left button went down since the last poll.
