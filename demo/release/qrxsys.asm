@@ -488,12 +488,7 @@ read_record:
     mov dx, record_buffer
     mov ah, 0x3F
     int 0x21
-    pushf
-    push ax
-    mov ah, 0x3E
-    int 0x21
-    pop ax
-    popf
+    call close_file
     pop di
     jc .no
     cmp ax, cx
@@ -528,17 +523,22 @@ write_record:
     mov bx, ax
     mov ah, 0x40
     int 0x21
+    call close_file
+    jc .done
+    cmp ax, cx
+    je .done
+    stc
+.done:
+    ret
+
+; Closes the file BX, keeping AX and the flags of the read or write before it.
+close_file:
     pushf
     push ax
     mov ah, 0x3E
     int 0x21
     pop ax
     popf
-    jc .done
-    cmp ax, cx
-    je .done
-    stc
-.done:
     ret
 
 ; ---------------------------------------------------------------------------------------------
