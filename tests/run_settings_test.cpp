@@ -57,6 +57,7 @@ const std::string usage_text =
     "  --integer-scaling            Fullscreen at the largest whole multiple that fits (kept)\n"
     "  --pause-unfocused            Pause while another window has the keyboard (kept)\n"
     "  --mute-unfocused             Mute while another window has the keyboard (kept)\n"
+    "  --version                    Print the program's version and exit\n"
     "Keys while playing: F11 menu (saved states, screenshot, volumes), F12 screenshot,\n"
     "  Insert quick save, Home quick load, ` (held) fast-forward\n";
 
@@ -225,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"Help", {"--help"}, 0, usage_text},
         EndingCase{"ShortHelp", {"-h"}, 0, usage_text},
         EndingCase{"HelpIgnoresWhatFollows", {"--help", "--bogus"}, 0, usage_text},
+        EndingCase{"Version", {"--version", "--bogus"}, 0, "quorvex " QUORVEX_VERSION "\n"},
         EndingCase{"UnknownBeforeHelp", {"--bogus", "--help"}, 1, "Unknown argument: --bogus\n" + usage_text},
         EndingCase{"NamesAreCaseSensitive", {"--Fullscreen"}, 1, "Unknown argument: --Fullscreen\n" + usage_text},
         EndingCase{"NamesAreWhole", {"--scale=3"}, 1, "Unknown argument: --scale=3\n" + usage_text},

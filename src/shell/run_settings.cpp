@@ -200,6 +200,7 @@ constexpr const char* option_help =
     "  --integer-scaling            Fullscreen at the largest whole multiple that fits (kept)\n"
     "  --pause-unfocused            Pause while another window has the keyboard (kept)\n"
     "  --mute-unfocused             Mute while another window has the keyboard (kept)\n"
+    "  --version                    Print the program's version and exit\n"
     "Keys while playing: F11 menu (saved states, screenshot, volumes), F12 screenshot,\n"
     "  Insert quick save, Home quick load, ` (held) fast-forward\n";
 
@@ -216,6 +217,10 @@ std::optional<int> parse_command_line(int argc, char* const* argv, RunSettings& 
         // Help ends the run at once, whatever follows it.
         if (arg == "--help" || arg == "-h") {
             print_usage(err, argv[0]);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fprintf(err, "quorvex %s\n", QUORVEX_VERSION);
             return 0;
         }
         const Option* option = find_option(arg);

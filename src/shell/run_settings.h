@@ -55,7 +55,8 @@ struct RunSettings {
 };
 
 // Reads argv[1..argc-1] into settings. Returns the exit status when the run ends during parsing
-// (--help/-h: usage, 0; an error: message + usage or format message, 1), std::nullopt to go on.
+// (--help/-h: usage, 0; --version: the version, 0; an error: message + usage or format message,
+// 1), std::nullopt to go on.
 // Reading stops at --install, whose folder the caller installs from. Every message goes to err.
 std::optional<int> parse_command_line(int argc, char* const* argv, RunSettings& settings, std::FILE* err);
 
