@@ -26,6 +26,9 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # runtimes, which nothing here uses.
 "$wineserver" -p
 WINEDLLOVERRIDES='mscoree,mshtml=' "$wine" wineboot --init >/dev/null 2>&1
+# A program that crashes ends at once and fails its test, instead of waiting in wine's debugger.
+"$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f \
+  >/dev/null 2>&1
 touch "$WINEPREFIX/.made"
 (cd "$root/build-windows" && ctest --output-on-failure)
 export QUORVEX_PROGRAM="$wine $root/build-windows/quorvex.exe"
