@@ -13,9 +13,8 @@ file(CREATE_LINK ../lib/games/quorvex/quorvex ${generated}/quorvex SYMBOLIC)
 install(FILES ${generated}/quorvex DESTINATION games)
 
 # The icon at the sizes desktops look for, drawn by a tool of ours.
-add_executable(make_icon dist/make_icon.cpp)
-target_link_libraries(make_icon PRIVATE quorvex_core)
-set(icon_sizes 16 24 32 48 64 128 256)
+add_executable(make_icon ${make_icon_sources})
+target_include_directories(make_icon PRIVATE src)
 set(icons)
 foreach(size IN LISTS icon_sizes)
   list(APPEND icons ${generated}/icons/${size}.png)
