@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks what scripts/package.sh makes, as players meet it. Needs root (mount namespaces, a
-# chroot) and Debian's mirror; takes about ten minutes.
+# chroot) and Debian's mirror; under a minute once the packages are built.
 #   The portable folder, unpacked into a folder whose name has spaces and non-ASCII letters, run
 #   with the build trees and the SDL3 cache covered by empty folders in a mount namespace of its
 #   own (nothing is moved): ldd names no path of this machine's builds, --version prints the
 #   version, --install installs the demo release with the patches put in the folder's own
 #   patches/, and the installed game runs headless.
+#   The Windows zip, unpacked the same way, under wine in a new prefix: the same checks.
 #   The Debian package: lintian finds no error; installed with apt-get into a clean Debian 12 root
 #   made by mmdebstrap, the same checks pass with the patches in its /usr/lib/games/quorvex/patches/;
 #   removed with apt-get purge, no file of the package is left.
@@ -50,6 +51,26 @@ problem=$(unshare --mount --propagation private "${player_env[@]}" HOME="$work/h
   sh -c 'mount -t tmpfs none "$0"; [ ! -d "$1" ] || mount -t tmpfs none "$1"; shift; exec sh -c "$@"' \
   "$root" "$deps_dir" "$checks" "$folder/quorvex" "$work/home" "$work/Quorvex II demo") ||
   fail "the portable folder: $problem"
+echo "passed"
+
+echo "--- the Windows zip under wine"
+bash "$root/scripts/build-windows.sh" "$root/build-windows" >"$work/windows.log" 2>&1 ||
+  fail "the Windows build: $(tail -n 20 "$work/windows.log")"
+unpacked="$work/Spiele für alle ゲーム (Windows)"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$root/build-windows/Quorvex II.zip")
+cp "$work/patches/"*.bps "$unpacked/Quorvex II/patches/"
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$work/wine"
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+WINEDLLOVERRIDES='mscoree,mshtml=' "$wine" wineboot --init >/dev/null 2>&1
+exe="$unpacked/Quorvex II/quorvex.exe"
+[ "$("$wine" "$exe" --version 2>&1 | tr -d '\r')" = "quorvex $version" ] || fail "the Windows zip: --version"
+QUORVEX_HOME="$work/wine-home" "$wine" "$exe" --install "$work/Quorvex II demo" >/dev/null 2>&1 &&
+  [ -f "$work/wine-home/game/install.ok" ] || fail "the Windows zip: the install"
+QUORVEX_HOME="$work/wine-home" SDL_AUDIO_DRIVER=dummy "$wine" "$exe" --data-dir "$work/wine-home/game" \
+  --headless-test 300 2>&1 | grep -q "^\[Headless\] frame=299 " || fail "the Windows zip: the headless run"
+"$wineserver" -k 2>/dev/null || true
 echo "passed"
 
 echo "--- the Debian package: lintian"
