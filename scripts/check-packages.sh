@@ -54,11 +54,9 @@ problem=$(unshare --mount --propagation private "${player_env[@]}" HOME="$work/h
 echo "passed"
 
 echo "--- the Windows zip under wine"
-bash "$root/scripts/build-windows.sh" "$root/build-windows" >"$work/windows.log" 2>&1 ||
-  fail "the Windows build: $(tail -n 20 "$work/windows.log")"
 unpacked="$work/Spiele für alle ゲーム (Windows)"
 mkdir -p "$unpacked"
-(cd "$unpacked" && cmake -E tar xf "$root/build-windows/Quorvex II.zip")
+(cd "$unpacked" && cmake -E tar xf "$root/build-package/quorvex-$version-windows-x86_64.zip")
 cp "$work/patches/"*.bps "$unpacked/Quorvex II/patches/"
 export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$work/wine"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
