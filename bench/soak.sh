@@ -13,7 +13,7 @@ bash "$root/scripts/build.sh" "$root/build" >/dev/null
 release=$root/build/demo/release probe=$root/build/tests/x11_window audio=$root/build/tests/audio_probe
 
 source "$root/tests/x_session.sh"
-x_session 2900 1600x1000 openbox
+x_session 1600x1000 openbox
 game_session
 # Installed as a player installs it: the program finds the demo's patch beside itself.
 mkdir -p "$work/runtime/patches"

@@ -10,7 +10,7 @@ set -euo pipefail
 quorvex=$1 probe=$2 png=$3 audio=$4 release=$5 goldens=$6
 
 source "$(dirname "$0")/x_session.sh"
-x_session 2500 1600x1000 openbox
+x_session 1600x1000 openbox
 
 # The program as a player unpacks it, the demo's English patch beside it, a player's copy.
 runtime=$work/runtime copy="$work/Quorvex II demo" home=$work/home

@@ -9,7 +9,7 @@ set -euo pipefail
 quorvex=$1 probe=$2 png=$3 guests=$4 demo=$5
 
 source "$(dirname "$0")/x_session.sh"
-x_session 300 1600x1000 openbox
+x_session 1600x1000 openbox
 game_session
 
 size() { "$probe" picture "$window" | sed -n 's/^window //p'; }

@@ -8,7 +8,7 @@ set -euo pipefail
 quorvex=$1 probe=$2 make_release=$3 game_exe=$4
 
 source "$(dirname "$0")/x_session.sh"
-x_session 1300 1600x1000 openbox
+x_session 1600x1000 openbox
 
 # The program as a player unpacks it, with patches beside it that turn the small release in
 # "copy" into a game whose QRXSYS.EXE draws the demo's picture; "wrong" holds only part of it.

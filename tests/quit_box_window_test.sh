@@ -8,7 +8,7 @@ set -euo pipefail
 quorvex=$1 probe=$2 guest=$3
 
 source "$(dirname "$0")/x_session.sh"
-x_session 900 1280x800 openbox
+x_session 1280x800 openbox
 game=$work
 export SDL_AUDIO_DRIVER=dummy  # a real audio stream, as a player has, without a sound card
 cp "$guest" "$game/QRXSYS.EXE"

@@ -8,7 +8,7 @@ set -euo pipefail
 quorvex=$1 probe=$2 png=$3 guests=$4
 
 source "$(dirname "$0")/x_session.sh"
-x_session 100 1600x1000 openbox
+x_session 1600x1000 openbox
 game_session
 shots=$QUORVEX_HOME/screenshots
 states=$QUORVEX_HOME/states

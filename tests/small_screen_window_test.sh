@@ -6,7 +6,7 @@ set -euo pipefail
 quorvex=$1 probe=$2 guests=$3
 
 source "$(dirname "$0")/x_session.sh"
-x_session 1700 800x600 openbox
+x_session 800x600 openbox
 game_session
 cp "$guests/frame_count.exe" "$game/QRXSYS.EXE"
 

@@ -6,7 +6,7 @@ set -euo pipefail
 quorvex=$1 probe=$2 demo=$3
 
 source "$(dirname "$0")/x_session.sh"
-x_session 100 1280x800
+x_session 1280x800
 
 start_program "$quorvex" --data-dir "$demo" --scale 1
 

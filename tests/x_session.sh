@@ -2,28 +2,43 @@
 # openbox window manager, so fullscreen and window sizes take effect), a work folder, the checks
 # the tests share, and a clean-up that stops the program under test and shows its output.
 #
-#   x_session FIRST_DISPLAY WIDTHxHEIGHT [openbox]
+#   x_session WIDTHxHEIGHT [openbox]
 #
 # sets DISPLAY, work (a fresh folder) and log (a file in it for the program's output); a test
 # keeps the process id of the program it starts in app.
 
 x_session() {
-  local display=":$(($1 + $$ % 400))"
-  Xvfb "$display" -screen 0 "$2x24" -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
   work=$(mktemp -d)
   log="$work/log"
   app=
+  xvfb=
   trap x_session_end EXIT
+  # The server takes the first free display and names it once it accepts clients, so tests
+  # running side by side never share one. Without -noreset it would reset whenever its last
+  # client leaves, and refuse the next one (the window manager, a program) while it does.
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  local named=0
+  for _ in $(seq 100); do
+    named=$(wc -l <"$work/display")  # the number is whole once its line ends
+    [ "$named" -ge 1 ] && break
+    sleep 0.1
+  done
+  [ "$named" -ge 1 ] || fail "the X server did not start"
+  export DISPLAY=":$(head -n 1 "$work/display")"
   # In a sanitizer build, leak checking stays with the headless runs: the system's D-Bus library,
   # which SDL loads for a window, leaks at exit in ways no suppression file matches reliably.
   export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-  if [ "${3:-}" = openbox ]; then
-    openbox >/dev/null 2>&1 &
-    # A window mapped while the manager is still starting may never be managed: wait for its own.
-    for _ in $(seq 100); do xdotool search --name '^Openbox$' >/dev/null 2>&1 && break; sleep 0.1; done
+  if [ "${2:-}" = openbox ]; then
+    openbox >"$work/openbox.log" 2>&1 &
+    # A window mapped before the manager has taken the screen is never managed: wait until it
+    # names itself on the root window.
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      sleep 0.1
+    done
+    cat "$work/openbox.log" >&2
+    fail "the window manager did not start"
   fi
 }
 
@@ -39,7 +54,7 @@ game_session() {
 x_session_end() {
   # Every step, whatever the one before it found: a program or server already gone is no failure.
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
-  kill "$xvfb" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   echo "--- last program output"; tail -n 40 "$log" 2>/dev/null || true
   rm -rf "$work"
 }
