@@ -289,7 +289,9 @@ struct BlockDecoder {
                 return true;
             }
             d.run = pick_size(size, [&](auto s) {
-                return pick_bool(mem, [&](auto m) { return &DecodedOps::unary<s.value, m.value>; });
+                return pick<2, 3, 4, 5, 6, 7>(d.reg, [&](auto o) {
+                    return pick_bool(mem, [&](auto m) { return &DecodedOps::unary<s.value, o.value, m.value>; });
+                });
             });
             return true;
         }

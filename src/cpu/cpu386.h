@@ -356,9 +356,9 @@ private:
     template <int S> void group1(u8 op);
     template <int S> void shift_group(u8 op);
     template <int S> void group3();
-    template <int S> void unary(int op, const ModRm& m);
+    template <int S> bool unary(int op, const ModRm& m);
     template <int S> void mul(bool is_signed, u32 v);
-    template <int S> void div(bool is_signed, u32 v);
+    template <int S> bool divide(bool is_signed, u32 v);
     template <int S> void imul3(int immediate_kind);
     template <int S> void imul3(const ModRm& m, u32 b);
     bool group4();

@@ -46,8 +46,8 @@ struct DecodedInsn {
 // A block follows the program's likely path: through direct jumps and calls, back from a call it
 // made, and along the likely way of a conditional jump, so its code may lie in several spans.
 struct DecodedBlock {
-    static constexpr u32 max_insns = 32;
-    static constexpr u32 max_bytes = 128;
+    static constexpr u32 max_insns = 64;
+    static constexpr u32 max_bytes = 256;
     static constexpr u32 max_spans = 4;
     static constexpr u32 empty = ~0u;  // the key of no block: the fetch window ends before IP FFFFh
 

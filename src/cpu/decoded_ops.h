@@ -100,15 +100,16 @@ struct DecodedOps {
         return go_on<Mem>(c, d);
     }
 
-    // A divide error enters the guest's handler, which the block does not hold.
-    template <int S, bool Mem>
+    // NOT, NEG, multiply and divide. A divide error enters the guest's handler, which the block
+    // does not hold.
+    template <int S, int Op, bool Mem>
     static const DecodedInsn* unary(Cpu386& c, const DecodedInsn& d) {
+        if (c.unary<S>(Op, operand<Mem>(c, d)))
+            return go_on<Mem>(c, d);
         c.start_insn(d);
         c.ip = d.next_ip;
-        c.unary<S>(d.reg, operand<Mem>(c, d));
-        if (c.ip != d.next_ip || c.fetch_end == 0)
-            return exit(c, d, Flow::leave);
-        return go_on<true>(c, d);
+        c.deliver_interrupt(0);
+        return exit(c, d, Flow::leave);
     }
 
     // The second factor is the immediate, or the register the product goes to.
