@@ -86,33 +86,45 @@ inline void Cpu386::set_szp(u32 value) {
     flags = f;
 }
 
-// The logic operations clear AF rather than leaving it: the game may read it.
+// The result alone of an operation that does not read CF, for a form whose flags no one reads.
+template <int S>
+QUORVEX_ALWAYS_INLINE inline u32 alu_result(int op, u32 a, u32 b) {
+    switch (op) {
+    case ALU_ADD: return (a + b) & OperandSize<S>::mask;
+    case ALU_SUB: return (a - b) & OperandSize<S>::mask;
+    case ALU_OR: return (a | b) & OperandSize<S>::mask;
+    case ALU_AND: return a & b & OperandSize<S>::mask;
+    case ALU_XOR: return (a ^ b) & OperandSize<S>::mask;
+    default: return a & OperandSize<S>::mask;  // CMP and TEST leave their operand
+    }
+}
+
+// The operands' bits above the operand size are ignored rather than masked away: no bit of the
+// result or of the carries at or below the top bit depends on them. The logic operations clear
+// AF rather than leaving it: the game may read it.
 template <int S>
 QUORVEX_ALWAYS_INLINE inline u32 Cpu386::alu(int op, u32 a, u32 b) {
-    using Size = OperandSize<S>;
-    a &= Size::mask;
-    b &= Size::mask;
     u32 r = 0;
     u32 carries = 0;
     switch (op) {
     case ALU_ADD:
     case ALU_ADC:
-        r = (a + b + (op == ALU_ADC ? carry() : 0)) & Size::mask;
+        r = a + b + (op == ALU_ADC ? carry() : 0);
         carries = (a & b) | ((a | b) & ~r);
         break;
     case ALU_SUB:
     case ALU_SBB:
     case ALU_CMP:
-        r = (a - b - (op == ALU_SBB ? carry() : 0)) & Size::mask;
+        r = a - b - (op == ALU_SBB ? carry() : 0);
         carries = (~a & b) | ((~a ^ b) & r);
         break;
-    case ALU_OR: r = a | b; break;
-    case ALU_AND: r = a & b; break;
-    case ALU_XOR: r = a ^ b; break;
-    default: return a;  // no such operation: nothing changes
+    case ALU_OR:
+    case ALU_AND:
+    case ALU_XOR: r = alu_result<S>(op, a, b); break;
+    default: return a & OperandSize<S>::mask;  // no such operation: nothing changes
     }
     set_result_flags<S>(r, carries);
-    return op == ALU_CMP ? a : r;
+    return (op == ALU_CMP ? a : r) & OperandSize<S>::mask;
 }
 
 // INC and DEC leave CF as it was: it takes the place of the carry out of the top bit, and the
@@ -139,6 +151,32 @@ QUORVEX_ALWAYS_INLINE inline u32 Cpu386::dec_op(u32 a) {
     return r;
 }
 
+// The result of ROL, ROR, SHL, SHR or SAR by a count of 1 to 31 (already masked) alone, for a form
+// whose flags no one reads as well as for shift_op.
+template <int S>
+QUORVEX_ALWAYS_INLINE inline u32 shift_result(int op, u32 v, u32 c) {
+    using Size = OperandSize<S>;
+    constexpr u32 n = Size::bits;
+    v &= Size::mask;
+    switch (op & 7) {
+    case SHIFT_ROL:
+    case SHIFT_ROR: {
+        const u32 k = c % n;
+        if (k == 0)
+            return v;
+        return (op & 7) == SHIFT_ROL ? ((v << k) | (v >> (n - k))) & Size::mask : ((v >> k) | (v << (n - k))) & Size::mask;
+    }
+    case SHIFT_SHL:
+    case SHIFT_SAL: return c < n ? (v << c) & Size::mask : 0;
+    case SHIFT_SHR: return c < n ? v >> c : 0;
+    case SHIFT_SAR:
+        if (c < n)
+            return static_cast<u32>(sign_extend<S>(v) >> c) & Size::mask;
+        return (v & Size::sign) ? Size::mask : 0;
+    default: return v;  // RCL and RCR read CF: shift_op alone runs them
+    }
+}
+
 template <int S>
 inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     using Size = OperandSize<S>;
@@ -154,22 +192,16 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     bool of = false;
     bool szp = false;
     switch (op & 7) {
-    case SHIFT_ROL: {
-        const u32 k = c % n;
-        if (k)
-            r = ((v << k) | (v >> (n - k))) & Size::mask;
+    case SHIFT_ROL:
+        r = shift_result<S>(op, v, c);
         cf = bit(r, 0);
         of = msb(r) != cf;
         break;
-    }
-    case SHIFT_ROR: {
-        const u32 k = c % n;
-        if (k)
-            r = ((v >> k) | (v << (n - k))) & Size::mask;
+    case SHIFT_ROR:
+        r = shift_result<S>(op, v, c);
         cf = msb(r);
         of = msb(r) != bit(r, n - 2);
         break;
-    }
     case SHIFT_RCL: {
         const u32 steps = c % (n + 1);
         cf = carry() != 0;
@@ -199,25 +231,20 @@ inline u32 Cpu386::shift_op(int op, u32 value, u32 count) {
     }
     case SHIFT_SHL:
     case SHIFT_SAL:
-        r = c < n ? (v << c) & Size::mask : 0;
+        r = shift_result<S>(op, v, c);
         cf = c <= n ? bit(v, n - c) : false;
         of = c <= n ? msb(r) != cf : false;
         szp = true;
         break;
     case SHIFT_SHR:
-        r = c < n ? v >> c : 0;
+        r = shift_result<S>(op, v, c);
         cf = c <= n ? bit(v, c - 1) : false;
         of = c == 1 ? msb(v) : overflow();
         szp = true;
         break;
     case SHIFT_SAR:
-        if (c < n) {
-            r = static_cast<u32>(sign_extend<S>(v) >> c) & Size::mask;
-            cf = bit(v, c - 1);
-        } else {
-            r = msb(v) ? Size::mask : 0;
-            cf = msb(v);
-        }
+        r = shift_result<S>(op, v, c);
+        cf = c < n ? bit(v, c - 1) : msb(v);
         of = false;
         szp = true;
         break;

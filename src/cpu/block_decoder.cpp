@@ -1,6 +1,7 @@
 // Decoding a block: instructions from CS:IP, each into the handler of its form, until a transfer,
 // an instruction the opcode map runs instead, or the end of the fetch window.
 
+#include <array>
 #include <type_traits>
 
 #include "cpu/decoded_ops.h"
@@ -37,11 +38,40 @@ struct FollowedCalls {
     int depth = 0;
 };
 
+// What an instruction does with the arithmetic flags, for finding the flags no one reads.
+struct FlagUse {
+    static constexpr u32 all = Cpu386::CF | Cpu386::PF | Cpu386::AF | Cpu386::ZF | Cpu386::SF | Cpu386::OF;
+    static constexpr u32 shift_flags = all & ~Cpu386::AF;  // a shift keeps AF
+    u32 writes = 0;                  // the flags it always sets
+    u32 reads = all;                 // the flags its form that sets them reads
+    bool may_end = true;             // whether the run may end right after it
+    DecodedHandler quiet = nullptr;  // its form that leaves the flags alone, if it has one
+};
+
 struct BlockDecoder {
     Cpu386& c;
     DecodedInsn& d;
     FollowedCalls& calls;
     int continuation = -1;  // where the block goes on, when not after this instruction
+    FlagUse use = {};       // as little as is known, until a case says more
+
+    // An instruction that sets the flags named, reading those named; only one with a memory
+    // operand may end the run.
+    void sets(u32 writes, u32 reads, bool mem, DecodedHandler quiet = nullptr) {
+        use = {writes, reads, mem, mem ? nullptr : quiet};
+    }
+    // An instruction that leaves the flags alone.
+    void keeps_flags(bool mem) { sets(0, 0, mem); }
+
+    // ADD, OR, ADC, SBB, AND, SUB, XOR, CMP and TEST; quiet is the form for no one reading them.
+    template <typename F>
+    void sets_alu_flags(int op, bool mem, F quiet) {
+        const bool reads_carry = op == ALU_ADC || op == ALU_SBB;
+        sets(FlagUse::all, reads_carry ? Cpu386::CF : 0, mem,
+             reads_carry                           ? nullptr
+             : op == ALU_CMP || op == ALU_TEST ? &DecodedOps::no_operation
+                                               : quiet());
+    }
 
     u32 immediate(int size) {
         return size == 1 ? c.fetch<1>() : size == 2 ? c.fetch<2>() : c.fetch<4>();
@@ -102,6 +132,11 @@ struct BlockDecoder {
                 d.run = pick_size(size, [&](auto s) {
                     return pick_alu(alu, [&](auto o) { return &DecodedOps::alu_imm<s.value, o.value, false>; });
                 });
+                sets_alu_flags(alu, false, [&] {
+                    return pick_size(size, [&](auto s) {
+                        return pick_alu(alu, [&](auto o) { return &DecodedOps::alu_imm_quiet<s.value, o.value>; });
+                    });
+                });
                 return true;
             }
             const bool mem = modrm();
@@ -114,6 +149,15 @@ struct BlockDecoder {
                     });
                 });
             });
+            sets_alu_flags(alu, mem, [&] {
+                return pick_size(size, [&](auto s) {
+                    return pick_alu(alu, [&](auto o) {
+                        return pick_bool(op & 2, [&](auto to_reg) {
+                            return &DecodedOps::alu_rm_quiet<s.value, o.value, to_reg.value>;
+                        });
+                    });
+                });
+            });
             return true;
         }
         switch (op) {
@@ -122,6 +166,9 @@ struct BlockDecoder {
             d.run = pick_word(word, [&](auto s) {
                 return pick_bool(op >= 0x48, [&](auto dec) { return &DecodedOps::inc_dec<s.value, dec.value, false>; });
             });
+            sets(FlagUse::all & ~Cpu386::CF, Cpu386::CF, false, pick_word(word, [&](auto s) {
+                     return pick_bool(op >= 0x48, [&](auto dec) { return &DecodedOps::inc_dec_quiet<s.value, dec.value>; });
+                 }));
             return true;
         case 0x50 ... 0x57:
             d.rm = op & 7;
@@ -143,6 +190,8 @@ struct BlockDecoder {
             d.run = pick_word(word, [&](auto s) {
                 return pick_bool(mem, [&](auto m) { return &DecodedOps::imul<s.value, m.value, false>; });
             });
+            sets(Cpu386::CF | Cpu386::OF, 0, mem,
+                 pick_word(word, [&](auto s) { return &DecodedOps::imul_quiet<s.value, false>; }));
             return true;
         }
         case 0x70 ... 0x7F:
@@ -158,6 +207,11 @@ struct BlockDecoder {
                     return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_imm<s.value, o.value, m.value>; });
                 });
             });
+            sets_alu_flags(d.reg, mem, [&] {
+                return pick_size(op & 1 ? word : 1, [&](auto s) {
+                    return pick_alu(d.reg, [&](auto o) { return &DecodedOps::alu_imm_quiet<s.value, o.value>; });
+                });
+            });
             return true;
         }
         case 0x84:
@@ -166,6 +220,7 @@ struct BlockDecoder {
             d.run = pick_size(size, [&](auto s) {
                 return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_rm<s.value, ALU_TEST, false, m.value>; });
             });
+            sets_alu_flags(ALU_TEST, mem, [] { return nullptr; });
             return true;
         }
         case 0x88 ... 0x8B: {
@@ -175,6 +230,7 @@ struct BlockDecoder {
                     return pick_bool(mem, [&](auto m) { return &DecodedOps::mov_rm<s.value, to_reg.value, m.value>; });
                 });
             });
+            keeps_flags(mem);
             return true;
         }
         case 0x86:
@@ -183,6 +239,7 @@ struct BlockDecoder {
             d.run = pick_size(size, [&](auto s) {
                 return pick_bool(mem, [&](auto m) { return &DecodedOps::xchg<s.value, m.value>; });
             });
+            keeps_flags(mem);
             return true;
         }
         case 0x8C:
@@ -193,12 +250,14 @@ struct BlockDecoder {
             d.run = pick_bool(op == 0x8E, [&](auto to_sreg) {
                 return pick_bool(mem, [&](auto m) { return &DecodedOps::mov_sreg<to_sreg.value, m.value>; });
             });
+            keeps_flags(mem);
             return true;
         }
         case 0x8D:
             if (!modrm())
                 return interpreted();
             d.run = pick_word(word, [&](auto s) { return &DecodedOps::lea<s.value>; });
+            keeps_flags(false);
             return true;
         case 0xA0 ... 0xA3: {  // MOV between the accumulator and a direct offset
             AddressForm direct;
@@ -211,6 +270,7 @@ struct BlockDecoder {
                     return &DecodedOps::mov_rm<s.value, to_reg.value, true>;
                 });
             });
+            keeps_flags(true);
             return true;
         }
         case 0xA8:
@@ -218,28 +278,34 @@ struct BlockDecoder {
             d.rm = Cpu386::EAX;
             d.imm = immediate(size);
             d.run = pick_size(size, [&](auto s) { return &DecodedOps::alu_imm<s.value, ALU_TEST, false>; });
+            sets_alu_flags(ALU_TEST, false, [] { return nullptr; });
             return true;
         case 0xB0 ... 0xBF: {
             const int s = op >= 0xB8 ? word : 1;
             d.rm = op & 7;
             d.imm = immediate(s);
             d.run = pick_size(s, [&](auto s) { return &DecodedOps::mov_imm<s.value, false>; });
+            keeps_flags(false);
             return true;
         }
         case 0xC0:
         case 0xC1:
         case 0xD0 ... 0xD3: {
             const bool mem = modrm();
-            d.imm = op <= 0xC1 ? c.fetch<1>() : 1;
+            d.imm = (op <= 0xC1 ? c.fetch<1>() : 1) & 0x1F;  // the count's low five bits, as the processor takes it
             d.run = pick_size(size, [&](auto s) {
                 return pick<0, 1, 2, 3, 4, 5, 6, 7>(d.reg, [&](auto o) {
                     return pick_bool(mem, [&](auto m) {
-                        return pick_bool(op >= 0xD2, [&](auto by_cl) {
-                            return &DecodedOps::shift<s.value, o.value, m.value, by_cl.value>;
+                        return pick<-1, 0, 1>(op >= 0xD2 ? -1 : d.imm == 1 ? 1 : 0, [&](auto count) {
+                            return &DecodedOps::shift<s.value, o.value, m.value, count.value>;
                         });
                     });
                 });
             });
+            if (op < 0xD2)
+                shift_flags(d.reg, d.imm, size, mem);
+            else
+                use.may_end = mem;
             return true;
         }
         case 0xC2:
@@ -259,6 +325,7 @@ struct BlockDecoder {
             d.run = pick_size(size, [&](auto s) {
                 return pick_bool(mem, [&](auto m) { return &DecodedOps::mov_imm<s.value, m.value>; });
             });
+            keeps_flags(mem);
             return true;
         }
         case 0xE8: {
@@ -276,6 +343,7 @@ struct BlockDecoder {
             const u32 rel = op == 0xE9 ? immediate(word) : immediate8_extended();
             d.run = &DecodedOps::jump;
             continuation = static_cast<u16>(c.ip + rel);
+            keeps_flags(false);
             return true;
         }
         case 0xF6:
@@ -286,6 +354,7 @@ struct BlockDecoder {
                 d.run = pick_size(size, [&](auto s) {
                     return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_imm<s.value, ALU_TEST, m.value>; });
                 });
+                sets_alu_flags(ALU_TEST, mem, [] { return nullptr; });
                 return true;
             }
             d.run = pick_size(size, [&](auto s) {
@@ -293,6 +362,11 @@ struct BlockDecoder {
                     return pick_bool(mem, [&](auto m) { return &DecodedOps::unary<s.value, o.value, m.value>; });
                 });
             });
+            // NOT sets no flag, NEG all, a multiply CF and OF; a divide sets none and may leave
+            // for its error.
+            static constexpr u32 writes[8] = {0, 0, 0, FlagUse::all, Cpu386::CF | Cpu386::OF, Cpu386::CF | Cpu386::OF,
+                                              0, 0};
+            sets(writes[d.reg], 0, mem || d.reg >= 6);
             return true;
         }
         case 0xFE:
@@ -305,6 +379,9 @@ struct BlockDecoder {
                     return pick_bool(mem, [&](auto m) { return &DecodedOps::inc_dec<s.value, dec.value, m.value>; });
                 });
             });
+            sets(FlagUse::all & ~Cpu386::CF, Cpu386::CF, mem, pick_size(size, [&](auto s) {
+                     return pick_bool(d.reg, [&](auto dec) { return &DecodedOps::inc_dec_quiet<s.value, dec.value>; });
+                 }));
             return true;
         }
         case 0x0F:
@@ -327,6 +404,11 @@ struct BlockDecoder {
         if (op != 0xAF && op != 0xB6 && op != 0xB7 && op != 0xBE && op != 0xBF)
             return interpreted();
         const bool mem = modrm();
+        if (op == 0xAF)
+            sets(Cpu386::CF | Cpu386::OF, 0, mem,
+                 pick_word(word, [&](auto s) { return &DecodedOps::imul_quiet<s.value, true>; }));
+        else
+            keeps_flags(mem);
         d.run = pick_word(word, [&](auto s) {
             return pick_bool(mem, [&](auto m) -> DecodedHandler {
                 if (op == 0xAF)
@@ -339,6 +421,25 @@ struct BlockDecoder {
             });
         });
         return true;
+    }
+
+    // A shift or rotate by an immediate count, already masked. SHR by more than 1 keeps OF, and
+    // RCL and RCR read CF (RCR OF too).
+    void shift_flags(int shift, u32 count, int size, bool mem) {
+        if (count == 0)
+            return keeps_flags(mem);
+        const auto quiet = pick_size(size, [&](auto s) {
+            return pick<SHIFT_ROL, SHIFT_ROR, SHIFT_SHL, SHIFT_SHR, SHIFT_SAL, SHIFT_SAR>(
+                shift, [&](auto o) { return &DecodedOps::shift_quiet<s.value, o.value>; });
+        });
+        switch (shift) {
+        case SHIFT_ROL:
+        case SHIFT_ROR: return sets(Cpu386::CF | Cpu386::OF, 0, mem, quiet);
+        case SHIFT_RCL:
+        case SHIFT_RCR: return sets(Cpu386::CF | Cpu386::OF, Cpu386::CF | Cpu386::OF, mem);
+        case SHIFT_SHR: return sets(FlagUse::shift_flags, count == 1 ? 0 : Cpu386::OF, mem, quiet);
+        default: return sets(FlagUse::shift_flags, 0, mem, quiet);
+        }
     }
 
     // The block goes on where a jump back goes, or after a jump forward; imm is the other way.
@@ -400,14 +501,16 @@ void Cpu386::decode_block(DecodedBlock& b) {
         bytes += size;
     };
     FollowedCalls calls;
+    std::array<FlagUse, DecodedBlock::max_insns> uses;
     bool more = routed_watch_lo == routed_watch_hi;
     while (more && b.count < DecodedBlock::max_insns && ip + longest_insn <= fetch_end &&
            bytes + (ip - span_start) + longest_insn <= DecodedBlock::max_bytes) {
-        DecodedInsn& d = b.insns[b.count++];
+        DecodedInsn& d = b.insns[b.count];
         d = {};
         d.ip = static_cast<u16>(ip);
         BlockDecoder decoder{*this, d, calls};
         more = decoder.decode();
+        uses[b.count++] = decoder.use;
         if (d.run == &DecodedOps::interpret)
             break;
         span_end = ip;
@@ -418,6 +521,19 @@ void Cpu386::decode_block(DecodedBlock& b) {
         }
         d.next_ip = static_cast<u16>(ip);
         more = more && ip != start;  // back at the start, the block would only decode itself again
+    }
+    // Backwards along the path: an instruction whose flags are all set again before anything
+    // reads them, and before the run can end, runs in its form that leaves the flags alone.
+    u32 live = FlagUse::all;
+    for (u32 i = b.count; i-- > 0;) {
+        const FlagUse& use = uses[i];
+        b.flag_setting[i] = b.insns[i].run;
+        if (use.may_end)
+            live = FlagUse::all;
+        const bool quiet = use.quiet && (live & use.writes) == 0;
+        if (quiet)
+            b.insns[i].run = use.quiet;
+        live = (live & ~use.writes) | (quiet ? 0 : use.reads);
     }
     close_span();
     // Where the path leads back to the start, the record after the last one runs the block again.

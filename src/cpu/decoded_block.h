@@ -62,6 +62,8 @@ struct DecodedBlock {
     u64 epoch = 0;  // the code epoch in which the bytes were last found unchanged
     std::array<u8, max_bytes> code = {};  // the spans' bytes, one after another
     std::array<DecodedInsn, max_insns + 1> insns = {};
+    // Each record's handler in its form that sets the flags, for a run that ends inside the block.
+    std::array<DecodedHandler, max_insns> flag_setting = {};
 
     // Whether memory still holds the bytes the block was decoded from.
     bool matches(const u8* memory) const {

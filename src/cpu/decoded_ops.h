@@ -57,6 +57,43 @@ struct DecodedOps {
         return go_on<Mem>(c, d);
     }
 
+    // The register forms that leave the flags as they are, for where no one reads the flags the
+    // instruction sets before another instruction sets them again. CMP and TEST then do nothing.
+    template <int S, int Op, bool ToReg>
+    static const DecodedInsn* alu_rm_quiet(Cpu386& c, const DecodedInsn& d) {
+        const int to = ToReg ? d.reg : d.rm;
+        c.set_reg<S>(to, alu_result<S>(Op, c.reg<S>(to), c.reg<S>(ToReg ? d.rm : d.reg)));
+        return next(c, d);
+    }
+
+    template <int S, int Op>
+    static const DecodedInsn* alu_imm_quiet(Cpu386& c, const DecodedInsn& d) {
+        c.set_reg<S>(d.rm, alu_result<S>(Op, c.reg<S>(d.rm), d.imm));
+        return next(c, d);
+    }
+
+    static const DecodedInsn* no_operation(Cpu386& c, const DecodedInsn& d) { return next(c, d); }
+
+    template <int S, bool Dec>
+    static const DecodedInsn* inc_dec_quiet(Cpu386& c, const DecodedInsn& d) {
+        c.set_reg<S>(d.rm, c.reg<S>(d.rm) + (Dec ? -1u : 1u));
+        return next(c, d);
+    }
+
+    // The count, 1 to 31, is the immediate.
+    template <int S, int Op>
+    static const DecodedInsn* shift_quiet(Cpu386& c, const DecodedInsn& d) {
+        c.set_reg<S>(d.rm, shift_result<S>(Op, c.reg<S>(d.rm), d.imm));
+        return next(c, d);
+    }
+
+    template <int S, bool ByReg>
+    static const DecodedInsn* imul_quiet(Cpu386& c, const DecodedInsn& d) {
+        const u32 b = ByReg ? c.reg<S>(d.reg) : d.imm;
+        c.set_reg<S>(d.reg, static_cast<u32>(i64{sign_extend<S>(c.reg<S>(d.rm))} * sign_extend<S>(b)));
+        return next(c, d);
+    }
+
     template <int S, bool ToReg, bool Mem>
     static const DecodedInsn* mov_rm(Cpu386& c, const DecodedInsn& d) {
         c.mov_rm<S>(ToReg, operand<Mem>(c, d));
@@ -93,10 +130,10 @@ struct DecodedOps {
         return go_on<Mem>(c, d);
     }
 
-    // The count is the immediate, or CL.
-    template <int S, int Op, bool Mem, bool ByCl>
+    // The count is CL (Count -1), the immediate (0), or 1, the commonest, known when compiled.
+    template <int S, int Op, bool Mem, int Count>
     static const DecodedInsn* shift(Cpu386& c, const DecodedInsn& d) {
-        c.shift<S>(Op, operand<Mem>(c, d), ByCl ? c.r8(1) : d.imm);
+        c.shift<S>(Op, operand<Mem>(c, d), Count < 0 ? c.r8(1) : Count > 0 ? 1 : d.imm);
         return go_on<Mem>(c, d);
     }
 

@@ -394,6 +394,8 @@ bool Cpu386::run_block_part(const DecodedBlock& b) {
     std::array<DecodedInsn, DecodedBlock::max_insns> part;
     const auto n = static_cast<u32>(batch_end - insn_count);
     std::copy_n(b.insns.begin(), n, part.begin());
+    for (u32 i = 0; i < n; ++i)
+        part[i].run = b.flag_setting[i];
     part[n] = {};
     part[n].run = &DecodedOps::end;
     part[n].ip = part[n].next_ip = part[n - 1].next_ip;
