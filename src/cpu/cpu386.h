@@ -21,6 +21,7 @@ struct ModRm {
     bool is_memory = false;
     u16 segment = 0;
     u16 offset = 0;
+    bool plain = false;  // a memory operand found to be plain RAM holding no decoded code
 
     QUORVEX_ALWAYS_INLINE u32 linear() const { return (u32{segment} * 16 + offset) & 0xFFFFF; }
 };
@@ -288,6 +289,8 @@ private:
     template <int S> u32 reg(int i) const;
     template <int S> void set_reg(int i, u32 v);
     template <int S> u32 operand(const ModRm& m);
+    template <int S> u32 reg_bits(int i) const;
+    template <int S> u32 operand_bits(const ModRm& m);
     template <int S> void set_operand(const ModRm& m, u32 v);
 
     // operations.h

@@ -45,16 +45,39 @@ struct DecodedOps {
         return m;
     }
 
-    template <int S, int Op, bool ToReg, bool Mem>
-    static const DecodedInsn* alu_rm(Cpu386& c, const DecodedInsn& d) {
-        c.alu_rm<S>(Op, ToReg, operand<Mem>(c, d));
-        return go_on<Mem>(c, d);
+    // The common memory forms run with no call where their operand is plain RAM (holding no
+    // decoded code, where they write it), which nothing can make stop the block: plain says
+    // whether it is. Anywhere else Exact, the same form through the bus, runs out of line.
+    template <int S, bool Reads, bool Writes>
+    QUORVEX_ALWAYS_INLINE static bool plain(const Cpu386& c, ModRm& m) {
+        constexpr u8 route = (Reads ? Cpu386::route_read : 0) | (Writes ? Cpu386::route_write : 0);
+        const u32 p = m.linear();
+        m.plain = c.plain_access<S>(p, route) && (!Writes || !c.writes_code<S>(p));
+        return m.plain;
     }
 
-    template <int S, int Op, bool Mem>
+    template <DecodedHandler Exact>
+    [[gnu::noinline, gnu::cold]] static const DecodedInsn* exactly(Cpu386& c, const DecodedInsn& d) {
+        return Exact(c, d);
+    }
+
+    template <int S, int Op, bool ToReg, bool Mem, bool Exact = false>
+    static const DecodedInsn* alu_rm(Cpu386& c, const DecodedInsn& d) {
+        ModRm m = operand<Mem>(c, d);
+        constexpr bool writes = !ToReg && Op != ALU_CMP && Op != ALU_TEST;
+        if (Mem && !Exact && !plain<S, true, writes>(c, m)) [[unlikely]]
+            return exactly<&alu_rm<S, Op, ToReg, Mem, true>>(c, d);
+        c.alu_rm<S>(Op, ToReg, m);
+        return go_on<Exact>(c, d);
+    }
+
+    template <int S, int Op, bool Mem, bool Exact = false>
     static const DecodedInsn* alu_imm(Cpu386& c, const DecodedInsn& d) {
-        c.alu_imm<S>(Op, operand<Mem>(c, d), d.imm);
-        return go_on<Mem>(c, d);
+        ModRm m = operand<Mem>(c, d);
+        if (Mem && !Exact && !plain<S, true, Op != ALU_CMP && Op != ALU_TEST>(c, m)) [[unlikely]]
+            return exactly<&alu_imm<S, Op, Mem, true>>(c, d);
+        c.alu_imm<S>(Op, m, d.imm);
+        return go_on<Exact>(c, d);
     }
 
     // The register forms that leave the flags as they are, for where no one reads the flags the
@@ -62,13 +85,13 @@ struct DecodedOps {
     template <int S, int Op, bool ToReg>
     static const DecodedInsn* alu_rm_quiet(Cpu386& c, const DecodedInsn& d) {
         const int to = ToReg ? d.reg : d.rm;
-        c.set_reg<S>(to, alu_result<S>(Op, c.reg<S>(to), c.reg<S>(ToReg ? d.rm : d.reg)));
+        c.set_reg<S>(to, alu_result<S>(Op, c.reg_bits<S>(to), c.reg_bits<S>(ToReg ? d.rm : d.reg)));
         return next(c, d);
     }
 
     template <int S, int Op>
     static const DecodedInsn* alu_imm_quiet(Cpu386& c, const DecodedInsn& d) {
-        c.set_reg<S>(d.rm, alu_result<S>(Op, c.reg<S>(d.rm), d.imm));
+        c.set_reg<S>(d.rm, alu_result<S>(Op, c.reg_bits<S>(d.rm), d.imm));
         return next(c, d);
     }
 
@@ -94,16 +117,22 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, bool ToReg, bool Mem>
+    template <int S, bool ToReg, bool Mem, bool Exact = false>
     static const DecodedInsn* mov_rm(Cpu386& c, const DecodedInsn& d) {
-        c.mov_rm<S>(ToReg, operand<Mem>(c, d));
-        return go_on<Mem>(c, d);
+        ModRm m = operand<Mem>(c, d);
+        if (Mem && !Exact && !plain<S, ToReg, !ToReg>(c, m)) [[unlikely]]
+            return exactly<&mov_rm<S, ToReg, Mem, true>>(c, d);
+        c.mov_rm<S>(ToReg, m);
+        return go_on<Exact>(c, d);
     }
 
-    template <int S, bool Mem>
+    template <int S, bool Mem, bool Exact = false>
     static const DecodedInsn* mov_imm(Cpu386& c, const DecodedInsn& d) {
-        c.set_operand<S>(operand<Mem>(c, d), d.imm);
-        return go_on<Mem>(c, d);
+        ModRm m = operand<Mem>(c, d);
+        if (Mem && !Exact && !plain<S, false, true>(c, m)) [[unlikely]]
+            return exactly<&mov_imm<S, Mem, true>>(c, d);
+        c.set_operand<S>(m, d.imm);
+        return go_on<Exact>(c, d);
     }
 
     template <int S, bool Mem>
@@ -156,28 +185,67 @@ struct DecodedOps {
         return go_on<Mem>(c, d);
     }
 
-    template <int S, bool Mem, int From, bool Sign>
+    template <int S, bool Mem, int From, bool Sign, bool Exact = false>
     static const DecodedInsn* movx(Cpu386& c, const DecodedInsn& d) {
-        c.movx<S>(From, Sign, operand<Mem>(c, d));
-        return go_on<Mem>(c, d);
+        ModRm m = operand<Mem>(c, d);
+        if (Mem && !Exact && !plain<From, true, false>(c, m)) [[unlikely]]
+            return exactly<&movx<S, Mem, From, Sign, true>>(c, d);
+        c.movx<S>(From, Sign, m);
+        return go_on<Exact>(c, d);
+    }
+
+    // The stack operations run with no call where the S bytes at SS:SP are plain RAM (for a
+    // push, holding no decoded code either), which nothing can make stop the block; anywhere
+    // else through the bus, out of line, so the common path saves no registers for it.
+    enum StackOp { push_register, push_immediate, pop_register };
+
+    template <int S, bool Write>
+    QUORVEX_ALWAYS_INLINE static bool plain_stack(const Cpu386& c, u32 p) {
+        return c.plain_access<S>(p, Write ? Cpu386::route_write : Cpu386::route_read) &&
+               (!Write || !c.writes_code<S>(p));
+    }
+
+    template <int S, StackOp Op>
+    [[gnu::noinline, gnu::cold]] static const DecodedInsn* stack_exact(Cpu386& c, const DecodedInsn& d) {
+        if constexpr (Op == pop_register)
+            c.set_reg<S>(d.rm, c.pop<S>());
+        else
+            c.push<S>(Op == push_register ? c.reg<S>(d.rm) : d.imm);
+        return go_on<true>(c, d);
+    }
+
+    // The value is read before SP moves, so PUSH SP pushes the old SP.
+    template <int S, StackOp Op>
+    QUORVEX_ALWAYS_INLINE static const DecodedInsn* push(Cpu386& c, const DecodedInsn& d, u32 value) {
+        const u16 sp = static_cast<u16>(c.r16(Cpu386::ESP) - S);
+        const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
+        if (!plain_stack<S, true>(c, p)) [[unlikely]]
+            return stack_exact<S, Op>(c, d);
+        c.set_r16(Cpu386::ESP, sp);
+        c.set_ram<S>(p, value);
+        return next(c, d);
     }
 
     template <int S>
     static const DecodedInsn* push_reg(Cpu386& c, const DecodedInsn& d) {
-        c.push<S>(c.reg<S>(d.rm));
-        return go_on<true>(c, d);
-    }
-
-    template <int S>
-    static const DecodedInsn* pop_reg(Cpu386& c, const DecodedInsn& d) {
-        c.set_reg<S>(d.rm, c.pop<S>());
-        return go_on<true>(c, d);
+        return push<S, push_register>(c, d, c.reg<S>(d.rm));
     }
 
     template <int S>
     static const DecodedInsn* push_imm(Cpu386& c, const DecodedInsn& d) {
-        c.push<S>(d.imm);
-        return go_on<true>(c, d);
+        return push<S, push_immediate>(c, d, d.imm);
+    }
+
+    // POP SP leaves SP holding the value popped.
+    template <int S>
+    static const DecodedInsn* pop_reg(Cpu386& c, const DecodedInsn& d) {
+        const u16 sp = c.r16(Cpu386::ESP);
+        const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
+        if (!plain_stack<S, false>(c, p)) [[unlikely]]
+            return stack_exact<S, pop_register>(c, d);
+        c.set_r16(Cpu386::ESP, static_cast<u16>(sp + S));
+        c.set_reg<S>(d.rm, c.ram<S>(p));
+        return next(c, d);
     }
 
     // The block goes on along a jump's likely way: taken for a jump back, not taken for a jump
@@ -206,13 +274,25 @@ struct DecodedOps {
     // A direct CALL pushes its return address, imm; the next record is its target.
     template <int S>
     static const DecodedInsn* call(Cpu386& c, const DecodedInsn& d) {
-        c.push<S>(d.imm);
-        return go_on<true>(c, d);
+        return push<S, push_immediate>(c, d, d.imm);
     }
 
     // Back to where a CALL in the block came from, the next record; anywhere else leaves.
     template <bool Expected>
     static const DecodedInsn* ret(Cpu386& c, const DecodedInsn& d) {
+        const u16 sp = c.r16(Cpu386::ESP);
+        const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
+        if (!plain_stack<2, false>(c, p)) [[unlikely]]
+            return ret_exact<Expected>(c, d);
+        c.ip = c.ram<2>(p);
+        c.set_r16(Cpu386::ESP, static_cast<u16>(sp + 2 + d.imm));
+        if (!Expected || c.ip != d.next_ip)
+            return exit(c, d, Flow::leave);
+        return next(c, d);
+    }
+
+    template <bool Expected>
+    [[gnu::noinline, gnu::cold]] static const DecodedInsn* ret_exact(Cpu386& c, const DecodedInsn& d) {
         c.ret_near(static_cast<u16>(d.imm));
         if (!Expected || c.ip != d.next_ip)
             return exit(c, d, Flow::leave);

@@ -17,6 +17,16 @@ QUORVEX_ALWAYS_INLINE inline u32 Cpu386::reg(int i) const {
         return gpr[i & 7];
 }
 
+// The register's low S bytes as the low bits of a word whose higher bits mean nothing, for the
+// arithmetic that never lets them reach its result: no mask to apply.
+template <int S>
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::reg_bits(int i) const {
+    if constexpr (S == 1)
+        return gpr[i & 3] >> ((i & 4) << 1);
+    else
+        return gpr[i & 7];
+}
+
 template <int S>
 QUORVEX_ALWAYS_INLINE inline void Cpu386::set_reg(int i, u32 v) {
     if constexpr (S == 1)
@@ -100,14 +110,26 @@ QUORVEX_ALWAYS_INLINE inline void Cpu386::effective_address(ModRm& m) {
     m.segment = sreg[a.segment];
 }
 
+// An operand found plain needs none of the bus's routing.
 template <int S>
 QUORVEX_ALWAYS_INLINE inline u32 Cpu386::operand(const ModRm& m) {
-    return m.is_memory ? read_mem<S>(m.linear()) : reg<S>(m.rm);
+    if (!m.is_memory)
+        return reg<S>(m.rm);
+    return m.plain ? ram<S>(m.linear()) : read_mem<S>(m.linear());
+}
+
+template <int S>
+QUORVEX_ALWAYS_INLINE inline u32 Cpu386::operand_bits(const ModRm& m) {
+    if (!m.is_memory)
+        return reg_bits<S>(m.rm);
+    return m.plain ? ram<S>(m.linear()) : read_mem<S>(m.linear());
 }
 
 template <int S>
 QUORVEX_ALWAYS_INLINE inline void Cpu386::set_operand(const ModRm& m, u32 v) {
-    if (m.is_memory)
+    if (m.is_memory && m.plain)
+        set_ram<S>(m.linear(), v);
+    else if (m.is_memory)
         write_mem<S>(m.linear(), v);
     else
         set_reg<S>(m.rm, v);

@@ -11,8 +11,8 @@
 // 00h-3Bh and TEST 84h/85h: reg against r/m, the result into whichever the direction names.
 template <int S>
 QUORVEX_ALWAYS_INLINE inline void Cpu386::alu_rm(int op, bool to_reg, const ModRm& m) {
-    const u32 a = to_reg ? reg<S>(m.reg) : operand<S>(m);
-    const u32 b = to_reg ? operand<S>(m) : reg<S>(m.reg);
+    const u32 a = to_reg ? reg_bits<S>(m.reg) : operand_bits<S>(m);
+    const u32 b = to_reg ? operand_bits<S>(m) : reg_bits<S>(m.reg);
     const u32 r = alu<S>(op == ALU_TEST ? ALU_AND : op, a, b);
     if (op != ALU_CMP && op != ALU_TEST) {
         if (to_reg)
@@ -25,7 +25,7 @@ QUORVEX_ALWAYS_INLINE inline void Cpu386::alu_rm(int op, bool to_reg, const ModR
 // Group 1, the accumulator forms and the TEST forms with an immediate.
 template <int S>
 QUORVEX_ALWAYS_INLINE inline void Cpu386::alu_imm(int op, const ModRm& m, u32 imm) {
-    const u32 r = alu<S>(op == ALU_TEST ? ALU_AND : op, operand<S>(m), imm);
+    const u32 r = alu<S>(op == ALU_TEST ? ALU_AND : op, operand_bits<S>(m), imm);
     if (op != ALU_CMP && op != ALU_TEST)
         set_operand<S>(m, r);
 }
