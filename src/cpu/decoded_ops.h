@@ -117,22 +117,33 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, bool ToReg, bool Mem, bool Exact = false>
-    static const DecodedInsn* mov_rm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem>(c, d);
-        if (Mem && !Exact && !plain<S, ToReg, !ToReg>(c, m)) [[unlikely]]
-            return exactly<&mov_rm<S, ToReg, Mem, true>>(c, d);
-        c.mov_rm<S>(ToReg, m);
-        return go_on<Exact>(c, d);
+    // A load or store that is not plain goes through the bus from where it stands, as a tail
+    // call, so MOV through the video window costs no more than it did inline.
+    template <int S, bool Load>
+    [[gnu::noinline, gnu::cold]] static const DecodedInsn* move_exact(Cpu386& c, const DecodedInsn& d, u32 p, u32 v) {
+        if (Load)
+            c.set_reg<S>(d.reg, c.read_mem<S>(p));
+        else
+            c.write_mem<S>(p, v);
+        return go_on<true>(c, d);
     }
 
-    template <int S, bool Mem, bool Exact = false>
+    template <int S, bool ToReg, bool Mem>
+    static const DecodedInsn* mov_rm(Cpu386& c, const DecodedInsn& d) {
+        ModRm m = operand<Mem>(c, d);
+        if (Mem && !plain<S, ToReg, !ToReg>(c, m)) [[unlikely]]
+            return move_exact<S, ToReg>(c, d, m.linear(), ToReg ? 0 : c.reg<S>(d.reg));
+        c.mov_rm<S>(ToReg, m);
+        return next(c, d);
+    }
+
+    template <int S, bool Mem>
     static const DecodedInsn* mov_imm(Cpu386& c, const DecodedInsn& d) {
         ModRm m = operand<Mem>(c, d);
-        if (Mem && !Exact && !plain<S, false, true>(c, m)) [[unlikely]]
-            return exactly<&mov_imm<S, Mem, true>>(c, d);
+        if (Mem && !plain<S, false, true>(c, m)) [[unlikely]]
+            return move_exact<S, false>(c, d, m.linear(), d.imm);
         c.set_operand<S>(m, d.imm);
-        return go_on<Exact>(c, d);
+        return next(c, d);
     }
 
     template <int S, bool Mem>
