@@ -29,6 +29,39 @@ template <typename F>
 DecodedHandler pick_alu(int op, F f) {
     return pick<ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP, ALU_TEST>(op, f);
 }
+
+template <typename F>
+DecodedHandler pick_jump(int cc, bool likely, F f) {
+    return pick<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(
+        cc, [&](auto c) { return pick_bool(likely, [&](auto l) { return f(c, l); }); });
+}
+
+// The handler of an instruction fused with the conditional jump after it, by the jump's
+// condition and likely way.
+using FusedJump = DecodedHandler (*)(int cc, bool likely);
+
+template <int S, int Op, bool Imm, bool ToReg>
+DecodedHandler alu_jump(int cc, bool likely) {
+    return pick_jump(cc, likely, [](auto c, auto l) { return &DecodedOps::alu_jump<S, Op, Imm, ToReg, c.value, l.value>; });
+}
+
+template <int S, bool Dec>
+DecodedHandler inc_dec_jump(int cc, bool likely) {
+    return pick_jump(cc, likely, [](auto c, auto l) { return &DecodedOps::inc_dec_jump<S, Dec, c.value, l.value>; });
+}
+
+// The register compares and tests, and the AND and SUB with an immediate, that jumps follow
+// most, each with the jump after it.
+template <int S, bool Imm, bool ToReg>
+FusedJump fused_alu(int op) {
+    switch (op) {
+    case ALU_CMP: return &alu_jump<S, ALU_CMP, Imm, ToReg>;
+    case ALU_TEST: return &alu_jump<S, ALU_TEST, Imm, ToReg>;
+    case ALU_AND: return Imm ? &alu_jump<S, ALU_AND, Imm, ToReg> : nullptr;
+    case ALU_SUB: return Imm ? &alu_jump<S, ALU_SUB, Imm, ToReg> : nullptr;
+    default: return nullptr;
+    }
+}
 }  // namespace
 
 // The return addresses of the calls a block has followed, innermost last.
@@ -46,6 +79,9 @@ struct FlagUse {
     u32 reads = all;                 // the flags its form that sets them reads
     bool may_end = true;             // whether the run may end right after it
     DecodedHandler quiet = nullptr;  // its form that leaves the flags alone, if it has one
+    FusedJump fused = nullptr;       // its forms with a conditional jump after it, if it has them
+    int jump_cc = -1;                // a conditional jump's condition, and its likely way
+    bool jump_likely = false;
 };
 
 struct BlockDecoder {
@@ -60,6 +96,17 @@ struct BlockDecoder {
     void sets(u32 writes, u32 reads, bool mem, DecodedHandler quiet = nullptr) {
         use = {writes, reads, mem, mem ? nullptr : quiet};
     }
+    // The register forms of compares and tests that a conditional jump may follow.
+    void fuses(int size, bool imm, bool to_reg, int alu) {
+        const auto forms = [&](auto s) {
+            return imm ? fused_alu<s.value, true, false>(alu)
+                       : to_reg ? fused_alu<s.value, false, true>(alu) : fused_alu<s.value, false, false>(alu);
+        };
+        use.fused = size == 1 ? forms(std::integral_constant<int, 1>{})
+                  : size == 2 ? forms(std::integral_constant<int, 2>{})
+                              : forms(std::integral_constant<int, 4>{});
+    }
+
     // An instruction that leaves the flags alone.
     void keeps_flags(bool mem) { sets(0, 0, mem); }
 
@@ -137,6 +184,7 @@ struct BlockDecoder {
                         return pick_alu(alu, [&](auto o) { return &DecodedOps::alu_imm_quiet<s.value, o.value>; });
                     });
                 });
+                fuses(size, true, false, alu);
                 return true;
             }
             const bool mem = modrm();
@@ -158,6 +206,8 @@ struct BlockDecoder {
                     });
                 });
             });
+            if (!mem)
+                fuses(size, false, op & 2, alu);
             return true;
         }
         switch (op) {
@@ -169,6 +219,8 @@ struct BlockDecoder {
             sets(FlagUse::all & ~Cpu386::CF, Cpu386::CF, false, pick_word(word, [&](auto s) {
                      return pick_bool(op >= 0x48, [&](auto dec) { return &DecodedOps::inc_dec_quiet<s.value, dec.value>; });
                  }));
+            use.fused = word == 4 ? (op >= 0x48 ? &inc_dec_jump<4, true> : &inc_dec_jump<4, false>)
+                                  : (op >= 0x48 ? &inc_dec_jump<2, true> : &inc_dec_jump<2, false>);
             return true;
         case 0x50 ... 0x57:
             d.rm = op & 7;
@@ -212,6 +264,8 @@ struct BlockDecoder {
                     return pick_alu(d.reg, [&](auto o) { return &DecodedOps::alu_imm_quiet<s.value, o.value>; });
                 });
             });
+            if (!mem)
+                fuses(op & 1 ? word : 1, true, false, d.reg);
             return true;
         }
         case 0x84:
@@ -221,6 +275,8 @@ struct BlockDecoder {
                 return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_rm<s.value, ALU_TEST, false, m.value>; });
             });
             sets_alu_flags(ALU_TEST, mem, [] { return nullptr; });
+            if (!mem)
+                fuses(size, false, false, ALU_TEST);
             return true;
         }
         case 0x88 ... 0x8B: {
@@ -279,6 +335,7 @@ struct BlockDecoder {
             d.imm = immediate(size);
             d.run = pick_size(size, [&](auto s) { return &DecodedOps::alu_imm<s.value, ALU_TEST, false>; });
             sets_alu_flags(ALU_TEST, false, [] { return nullptr; });
+            fuses(size, true, false, ALU_TEST);
             return true;
         case 0xB0 ... 0xBF: {
             const int s = op >= 0xB8 ? word : 1;
@@ -455,9 +512,9 @@ struct BlockDecoder {
 
     bool jump_if(int cc, u32 rel) {
         const bool likely = likely_taken(rel);
-        d.run = pick<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(cc, [&](auto c) {
-            return pick_bool(likely, [&](auto l) { return &DecodedOps::jump_if<c.value, l.value>; });
-        });
+        d.run = pick_jump(cc, likely, [](auto c, auto l) { return &DecodedOps::jump_if<c.value, l.value>; });
+        use.jump_cc = cc;
+        use.jump_likely = likely;
         return true;
     }
 
@@ -535,6 +592,10 @@ void Cpu386::decode_block(DecodedBlock& b) {
             b.insns[i].run = use.quiet;
         live = (live & ~use.writes) | (quiet ? 0 : use.reads);
     }
+    // A conditional jump after an instruction that can run with it runs in one handler with it.
+    for (u32 i = 1; i < b.count; ++i)
+        if (uses[i].jump_cc >= 0 && uses[i - 1].fused && b.insns[i - 1].run == b.flag_setting[i - 1])
+            b.insns[i - 1].run = uses[i - 1].fused(uses[i].jump_cc, uses[i].jump_likely);
     close_span();
     // Where the path leads back to the start, the record after the last one runs the block again.
     DecodedInsn& sentinel = b.insns[b.count];

@@ -273,6 +273,24 @@ struct DecodedOps {
         return branch(c, d, c.condition(Cc) == Likely);
     }
 
+    // A register instruction that sets the flags and the conditional jump after it, run in one
+    // handler, so the jump tests the flags as they are computed. The jump's record stays, for
+    // the count and for leaving the other way.
+    template <int S, int Op, bool Imm, bool ToReg, int Cc, bool Likely>
+    static const DecodedInsn* alu_jump(Cpu386& c, const DecodedInsn& d) {
+        if constexpr (Imm)
+            c.alu_imm<S>(Op, operand<false>(c, d), d.imm);
+        else
+            c.alu_rm<S>(Op, ToReg, operand<false>(c, d));
+        return branch(c, (&d)[1], c.condition(Cc) == Likely);
+    }
+
+    template <int S, bool Dec, int Cc, bool Likely>
+    static const DecodedInsn* inc_dec_jump(Cpu386& c, const DecodedInsn& d) {
+        c.inc_dec<S>(Dec, operand<false>(c, d));
+        return branch(c, (&d)[1], c.condition(Cc) == Likely);
+    }
+
     // LOOP, LOOPE, LOOPNE and JCXZ; the count is ECX only for a JCXZ under 67h.
     template <u8 Op, bool Likely, bool WideCount>
     static const DecodedInsn* loop(Cpu386& c, const DecodedInsn& d) {
