@@ -49,10 +49,14 @@ struct DecodedOps {
     // decoded code, where they write it), which nothing can make stop the block: plain says
     // whether it is. Anywhere else Exact, the same form through the bus, runs out of line.
     template <int S, bool Reads, bool Writes>
-    QUORVEX_ALWAYS_INLINE static bool plain(const Cpu386& c, ModRm& m) {
+    QUORVEX_ALWAYS_INLINE static bool plain_bytes(const Cpu386& c, u32 p) {
         constexpr u8 route = (Reads ? Cpu386::route_read : 0) | (Writes ? Cpu386::route_write : 0);
-        const u32 p = m.linear();
-        m.plain = c.plain_access<S>(p, route) && (!Writes || !c.writes_code<S>(p));
+        return c.plain_access<S>(p, route) && (!Writes || !c.writes_code<S>(p));
+    }
+
+    template <int S, bool Reads, bool Writes>
+    QUORVEX_ALWAYS_INLINE static bool plain(const Cpu386& c, ModRm& m) {
+        m.plain = plain_bytes<S, Reads, Writes>(c, m.linear());
         return m.plain;
     }
 
@@ -210,12 +214,6 @@ struct DecodedOps {
     // else through the bus, out of line, so the common path saves no registers for it.
     enum StackOp { push_register, push_immediate, pop_register };
 
-    template <int S, bool Write>
-    QUORVEX_ALWAYS_INLINE static bool plain_stack(const Cpu386& c, u32 p) {
-        return c.plain_access<S>(p, Write ? Cpu386::route_write : Cpu386::route_read) &&
-               (!Write || !c.writes_code<S>(p));
-    }
-
     template <int S, StackOp Op>
     [[gnu::noinline, gnu::cold]] static const DecodedInsn* stack_exact(Cpu386& c, const DecodedInsn& d) {
         if constexpr (Op == pop_register)
@@ -230,7 +228,7 @@ struct DecodedOps {
     QUORVEX_ALWAYS_INLINE static const DecodedInsn* push(Cpu386& c, const DecodedInsn& d, u32 value) {
         const u16 sp = static_cast<u16>(c.r16(Cpu386::ESP) - S);
         const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
-        if (!plain_stack<S, true>(c, p)) [[unlikely]]
+        if (!plain_bytes<S, false, true>(c, p)) [[unlikely]]
             return stack_exact<S, Op>(c, d);
         c.set_r16(Cpu386::ESP, sp);
         c.set_ram<S>(p, value);
@@ -252,7 +250,7 @@ struct DecodedOps {
     static const DecodedInsn* pop_reg(Cpu386& c, const DecodedInsn& d) {
         const u16 sp = c.r16(Cpu386::ESP);
         const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
-        if (!plain_stack<S, false>(c, p)) [[unlikely]]
+        if (!plain_bytes<S, true, false>(c, p)) [[unlikely]]
             return stack_exact<S, pop_register>(c, d);
         c.set_r16(Cpu386::ESP, static_cast<u16>(sp + S));
         c.set_reg<S>(d.rm, c.ram<S>(p));
@@ -311,7 +309,7 @@ struct DecodedOps {
     static const DecodedInsn* ret(Cpu386& c, const DecodedInsn& d) {
         const u16 sp = c.r16(Cpu386::ESP);
         const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
-        if (!plain_stack<2, false>(c, p)) [[unlikely]]
+        if (!plain_bytes<2, true, false>(c, p)) [[unlikely]]
             return ret_exact<Expected>(c, d);
         c.ip = c.ram<2>(p);
         c.set_r16(Cpu386::ESP, static_cast<u16>(sp + 2 + d.imm));
