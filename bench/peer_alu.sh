@@ -31,4 +31,4 @@ host_instructions() {
 alu=$(host_instructions alu alu.asm -DITERS=$iterations)
 empty=$(host_instructions empty empty.asm)
 awk -v a="$alu" -v e="$empty" -v g="$guest_instructions" \
-  'BEGIN { printf "peer ALU program: %.1f host instructions per guest instruction\n", (a - e) / g }'
+  'BEGIN { printf "peer ALU program: %.2f host instructions per guest instruction\n", (a - e) / g }'

@@ -56,11 +56,12 @@ inline void Cpu386::set_cf_of(bool cf, bool of) {
         flags = (flags & ~(CF | OF)) | (cf ? CF : 0) | (of ? OF : 0);
 }
 
-// carries is the carry-out vector of the operation at size S.
+// carries is the carry-out vector of the operation at size S. Its top two bits move to bits 31
+// and 30 and bit 3 stays; the other bits are left as they fall, since nothing reads them.
 template <int S>
 QUORVEX_ALWAYS_INLINE inline void Cpu386::set_result_flags(u32 result, u32 carries) {
     lazy_result = static_cast<u32>(sign_extend<S>(result));
-    lazy_carries = (carries & 8) | ((carries << (32 - OperandSize<S>::bits)) & 0xC0000000u);
+    lazy_carries = S == 4 ? carries : (carries << (32 - OperandSize<S>::bits)) | (carries & 8);
     flags_lazy = true;
 }
 

@@ -605,7 +605,7 @@ void Cpu386::decode_block(DecodedBlock& b) {
     sentinel.imm = b.count;
     for (u32 i = 0; i < b.span_count; ++i)
         for (u32 at = b.spans[i].first; at < b.spans[i].first + b.spans[i].size; ++at)
-            (*code_map)[at >> 3] |= static_cast<u8>(1u << (at & 7));
+            (*byte_routes)[at] |= holds_code;
     ip = start;
 }
 

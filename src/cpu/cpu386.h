@@ -173,7 +173,7 @@ private:
     static constexpr u32 arithmetic_flags = CF | PF | AF | ZF | SF | OF;
     bool flags_lazy = false;
     u32 lazy_result = 0;   // the result sign-extended from its operand size: ZF, SF, PF
-    u32 lazy_carries = 0;  // bit 31 CF, bit 31 ^ bit 30 OF, bit 3 AF
+    u32 lazy_carries = 0;  // bit 31 CF, bit 31 ^ bit 30 OF, bit 3 AF; the rest mean nothing
     u32 current_flags() const;
     void materialize_flags();
     u32 carry() const;
@@ -191,8 +191,14 @@ private:
     // Bus routing by 4 KiB page: a page marked here has at least one address whose reads (or
     // writes) must take the exact out-of-line path. Built for the watch range in routed_watch_*.
     static constexpr u32 page_shift = 12;
-    static constexpr u8 route_read = 1, route_write = 2;
+    static constexpr u8 route_read = 1, route_write = 2, holds_code = 4;
     std::array<u8, (memory_size >> page_shift)> page_route = {};
+    // The same routes for every byte, with holds_code on each byte a block was decoded from
+    // (set, never cleared, so it may be stale): an access is plain when none of its bytes is
+    // marked, whatever pages it spans, so the fast paths test one word. Three spare bytes let a
+    // dword be tested at the last address.
+    using ByteRoutes = std::array<u8, memory_size + 3>;
+    std::unique_ptr<ByteRoutes> byte_routes = std::make_unique<ByteRoutes>();
     u32 routed_watch_lo = 0;
     u32 routed_watch_hi = 0;
     // Fetch window: an IP below fetch_end starts a fetch of up to four bytes from plain RAM at
@@ -216,12 +222,9 @@ private:
     DecodedBlock* block_at(u32 slot) {
         return std::launder(reinterpret_cast<DecodedBlock*>(&block_storage[slot * sizeof(DecodedBlock)]));
     }
-    // One bit per byte of memory a block was decoded from (bits are set, never cleared, so a
-    // bit may be stale). A write over a set bit, or memory written around the bus (by the
-    // machine, between batches or inside a hook, or by a string copy), moves code_epoch on, and
-    // a block last checked in an older epoch is checked against its bytes again.
-    using CodeMap = std::array<u8, memory_size / 8 + 1>;  // one spare byte for a two-byte load
-    std::unique_ptr<CodeMap> code_map = std::make_unique<CodeMap>();
+    // A write over a byte that holds code, or memory written around the bus (by the machine,
+    // between batches or inside a hook, or by a string copy), moves code_epoch on, and a block
+    // last checked in an older epoch is checked against its bytes again.
     u64 code_epoch = 0;
     template <int S> bool writes_code(u32 p) const;
     [[gnu::noinline, gnu::cold]] void code_written();

@@ -50,8 +50,9 @@ struct DecodedOps {
     // whether it is. Anywhere else Exact, the same form through the bus, runs out of line.
     template <int S, bool Reads, bool Writes>
     QUORVEX_ALWAYS_INLINE static bool plain_bytes(const Cpu386& c, u32 p) {
-        constexpr u8 route = (Reads ? Cpu386::route_read : 0) | (Writes ? Cpu386::route_write : 0);
-        return c.plain_access<S>(p, route) && (!Writes || !c.writes_code<S>(p));
+        constexpr u8 route =
+            (Reads ? Cpu386::route_read : 0) | (Writes ? Cpu386::route_write | Cpu386::holds_code : 0);
+        return c.plain_access<S>(p, route);
     }
 
     template <int S, bool Reads, bool Writes>
@@ -187,6 +188,11 @@ struct DecodedOps {
     static const DecodedInsn* unary(Cpu386& c, const DecodedInsn& d) {
         if (c.unary<S>(Op, operand<Mem>(c, d)))
             return go_on<Mem>(c, d);
+        return divide_error(c, d);
+    }
+
+    // Out of line, so a divide saves no registers for it.
+    [[gnu::noinline, gnu::cold]] static const DecodedInsn* divide_error(Cpu386& c, const DecodedInsn& d) {
         c.start_insn(d);
         c.ip = d.next_ip;
         c.deliver_interrupt(0);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "cpu/cpu386.h"
 
@@ -20,7 +21,11 @@ void Cpu386::route_pages() {
             route = route_read | route_write;
         if (overlaps(first, page_size, tick_word_address, 2))
             route |= route_read;
-        page_route[page] = route;
+        if (route != page_route[page]) {
+            for (u8& byte : std::span(*byte_routes).subspan(first, page_size))
+                byte = static_cast<u8>((byte & holds_code) | route);
+            page_route[page] = route;
+        }
     }
     close_fetch_window();
     // A block decoded under the old routes may hold code that must now be fetched through the bus.

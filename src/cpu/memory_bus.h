@@ -3,7 +3,7 @@
 #include "cpu/hot_inline.h"
 
 // Inline fast paths of the guest memory bus; included by cpu386.h. Plain RAM costs a mask, one
-// page-table test and an array access. The video window, the BIOS tick word at 0040:0050, the
+// test of the bytes' routes and an array access. The video window, the BIOS tick word at 0040:0050, the
 // watch range and the last page (where a word wraps to address 0) take the out-of-line paths in
 // memory_bus.cpp, which route every access exactly.
 
@@ -23,12 +23,17 @@ inline void Cpu386::sync_bus() {
         close_fetch_window();
 }
 
-// S bytes of RAM at p, as one host access.
+// S bytes at at, as one host access.
+template <int S>
+QUORVEX_ALWAYS_INLINE inline u32 ram_word(const u8* at) {
+    std::conditional_t<S == 1, u8, std::conditional_t<S == 2, u16, u32>> v;
+    std::memcpy(&v, at, S);
+    return v;
+}
+
 template <int S>
 QUORVEX_ALWAYS_INLINE inline u32 Cpu386::ram(u32 p) const {
-    std::conditional_t<S == 1, u8, std::conditional_t<S == 2, u16, u32>> v;
-    std::memcpy(&v, &memory[p], S);
-    return v;
+    return ram_word<S>(&memory[p]);
 }
 
 template <int S>
@@ -38,21 +43,16 @@ QUORVEX_ALWAYS_INLINE inline void Cpu386::set_ram(u32 p, u32 value) {
     std::memcpy(&memory[p], &v, S);
 }
 
-// A word is routed as a whole by the page of its first byte; its second byte may lie on the next
-// page, which is still RAM for this access. A dword is two words, so it is plain only when both
-// words start on the same page.
+// Whether none of the S bytes at p is marked with any of the routes given. The exact path routes
+// an access by its first byte, so sending it there for a mark on a later byte changes nothing.
 template <int S>
 QUORVEX_ALWAYS_INLINE inline bool Cpu386::plain_access(u32 p, u8 route) const {
-    constexpr u32 page_size = 1u << page_shift;
-    return !(page_route[p >> page_shift] & route) && (S < 4 || (p & (page_size - 1)) <= page_size - 4);
+    return (ram_word<S>(&(*byte_routes)[p]) & (route * 0x01010101u)) == 0;
 }
 
-// Whether any of the S bytes at p holds decoded code.
 template <int S>
 QUORVEX_ALWAYS_INLINE inline bool Cpu386::writes_code(u32 p) const {
-    u16 bits;
-    std::memcpy(&bits, &(*code_map)[p >> 3], 2);
-    return ((bits >> (p & 7)) & ((1u << S) - 1)) != 0;
+    return !plain_access<S>(p, holds_code);
 }
 
 template <int S>
@@ -66,13 +66,10 @@ QUORVEX_ALWAYS_INLINE inline u32 Cpu386::read_mem(u32 linear) {
 template <int S>
 QUORVEX_ALWAYS_INLINE inline void Cpu386::write_mem(u32 linear, u32 value) {
     const u32 p = linear & (memory_size - 1);
-    if (plain_access<S>(p, route_write)) [[likely]] {
+    if (plain_access<S>(p, route_write | holds_code)) [[likely]]
         set_ram<S>(p, value);
-        if (writes_code<S>(p)) [[unlikely]]
-            code_written();
-    } else {
+    else
         write_slow(p, value, S);
-    }
 }
 
 // The stack pointer is always the 16-bit SP, whatever the operand size.
