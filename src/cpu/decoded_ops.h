@@ -30,13 +30,31 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <bool Mem>
-    QUORVEX_ALWAYS_INLINE static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
-        if (d.reg > 7 || d.rm > 7)
+    // The ModR/M reg and rm fields: the record's, or, for the commonest register forms, fixed when
+    // compiled as Regs, the byte's low six bits. A register at a fixed place in the processor is
+    // one the host forwards from the store that wrote it without waiting for that store's address,
+    // so a chain of instructions through registers runs at the speed of the arithmetic.
+    static constexpr int record_regs = -1;
+
+    template <int Regs>
+    QUORVEX_ALWAYS_INLINE static int reg_field(const DecodedInsn& d) {
+        if (d.reg > 7)
             __builtin_unreachable();
+        return Regs < 0 ? d.reg : Regs >> 3;
+    }
+
+    template <int Regs>
+    QUORVEX_ALWAYS_INLINE static int rm_field(const DecodedInsn& d) {
+        if (d.rm > 7)
+            __builtin_unreachable();
+        return Regs < 0 ? d.rm : Regs & 7;
+    }
+
+    template <bool Mem, int Regs = record_regs>
+    QUORVEX_ALWAYS_INLINE static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
         ModRm m;
-        m.reg = d.reg;
-        m.rm = d.rm;
+        m.reg = static_cast<u8>(reg_field<Regs>(d));
+        m.rm = static_cast<u8>(rm_field<Regs>(d));
         m.is_memory = Mem;
         if constexpr (Mem) {
             m.segment = c.sreg[d.address.segment];
@@ -66,9 +84,9 @@ struct DecodedOps {
         return Exact(c, d);
     }
 
-    template <int S, int Op, bool ToReg, bool Mem, bool Exact = false>
+    template <int S, int Op, bool ToReg, bool Mem, bool Exact = false, int Regs = record_regs>
     static const DecodedInsn* alu_rm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem>(c, d);
+        ModRm m = operand<Mem, Regs>(c, d);
         constexpr bool writes = !ToReg && Op != ALU_CMP && Op != ALU_TEST;
         if (Mem && !Exact && !plain<S, true, writes>(c, m)) [[unlikely]]
             return exactly<&alu_rm<S, Op, ToReg, Mem, true>>(c, d);
@@ -76,9 +94,9 @@ struct DecodedOps {
         return go_on<Exact>(c, d);
     }
 
-    template <int S, int Op, bool Mem, bool Exact = false>
+    template <int S, int Op, bool Mem, bool Exact = false, int Regs = record_regs>
     static const DecodedInsn* alu_imm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem>(c, d);
+        ModRm m = operand<Mem, Regs>(c, d);
         if (Mem && !Exact && !plain<S, true, Op != ALU_CMP && Op != ALU_TEST>(c, m)) [[unlikely]]
             return exactly<&alu_imm<S, Op, Mem, true>>(c, d);
         c.alu_imm<S>(Op, m, d.imm);
@@ -87,38 +105,43 @@ struct DecodedOps {
 
     // The register forms that leave the flags as they are, for where no one reads the flags the
     // instruction sets before another instruction sets them again. CMP and TEST then do nothing.
-    template <int S, int Op, bool ToReg>
+    template <int S, int Op, bool ToReg, int Regs = record_regs>
     static const DecodedInsn* alu_rm_quiet(Cpu386& c, const DecodedInsn& d) {
-        const int to = ToReg ? d.reg : d.rm;
-        c.set_reg<S>(to, alu_result<S>(Op, c.reg_bits<S>(to), c.reg_bits<S>(ToReg ? d.rm : d.reg)));
+        const int reg = reg_field<Regs>(d), rm = rm_field<Regs>(d);
+        const int to = ToReg ? reg : rm;
+        c.set_reg<S>(to, alu_result<S>(Op, c.reg_bits<S>(to), c.reg_bits<S>(ToReg ? rm : reg)));
         return next(c, d);
     }
 
-    template <int S, int Op>
+    template <int S, int Op, int Regs = record_regs>
     static const DecodedInsn* alu_imm_quiet(Cpu386& c, const DecodedInsn& d) {
-        c.set_reg<S>(d.rm, alu_result<S>(Op, c.reg_bits<S>(d.rm), d.imm));
+        const int rm = rm_field<Regs>(d);
+        c.set_reg<S>(rm, alu_result<S>(Op, c.reg_bits<S>(rm), d.imm));
         return next(c, d);
     }
 
     static const DecodedInsn* no_operation(Cpu386& c, const DecodedInsn& d) { return next(c, d); }
 
-    template <int S, bool Dec>
+    template <int S, bool Dec, int Regs = record_regs>
     static const DecodedInsn* inc_dec_quiet(Cpu386& c, const DecodedInsn& d) {
-        c.set_reg<S>(d.rm, c.reg<S>(d.rm) + (Dec ? -1u : 1u));
+        const int rm = rm_field<Regs>(d);
+        c.set_reg<S>(rm, c.reg<S>(rm) + (Dec ? -1u : 1u));
         return next(c, d);
     }
 
     // The count, 1 to 31, is the immediate.
-    template <int S, int Op>
+    template <int S, int Op, int Regs = record_regs>
     static const DecodedInsn* shift_quiet(Cpu386& c, const DecodedInsn& d) {
-        c.set_reg<S>(d.rm, shift_result<S>(Op, c.reg<S>(d.rm), d.imm));
+        const int rm = rm_field<Regs>(d);
+        c.set_reg<S>(rm, shift_result<S>(Op, c.reg<S>(rm), d.imm));
         return next(c, d);
     }
 
-    template <int S, bool ByReg>
+    template <int S, bool ByReg, int Regs = record_regs>
     static const DecodedInsn* imul_quiet(Cpu386& c, const DecodedInsn& d) {
-        const u32 b = ByReg ? c.reg<S>(d.reg) : d.imm;
-        c.set_reg<S>(d.reg, static_cast<u32>(i64{sign_extend<S>(c.reg<S>(d.rm))} * sign_extend<S>(b)));
+        const int reg = reg_field<Regs>(d);
+        const u32 b = ByReg ? c.reg<S>(reg) : d.imm;
+        c.set_reg<S>(reg, static_cast<u32>(i64{sign_extend<S>(c.reg<S>(rm_field<Regs>(d)))} * sign_extend<S>(b)));
         return next(c, d);
     }
 
@@ -133,18 +156,18 @@ struct DecodedOps {
         return go_on<true>(c, d);
     }
 
-    template <int S, bool ToReg, bool Mem>
+    template <int S, bool ToReg, bool Mem, int Regs = record_regs>
     static const DecodedInsn* mov_rm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem>(c, d);
+        ModRm m = operand<Mem, Regs>(c, d);
         if (Mem && !plain<S, ToReg, !ToReg>(c, m)) [[unlikely]]
             return move_exact<S, ToReg>(c, d, m.linear(), ToReg ? 0 : c.reg<S>(d.reg));
         c.mov_rm<S>(ToReg, m);
         return next(c, d);
     }
 
-    template <int S, bool Mem>
+    template <int S, bool Mem, int Regs = record_regs>
     static const DecodedInsn* mov_imm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem>(c, d);
+        ModRm m = operand<Mem, Regs>(c, d);
         if (Mem && !plain<S, false, true>(c, m)) [[unlikely]]
             return move_exact<S, false>(c, d, m.linear(), d.imm);
         c.set_operand<S>(m, d.imm);
@@ -169,24 +192,24 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, bool Dec, bool Mem>
+    template <int S, bool Dec, bool Mem, int Regs = record_regs>
     static const DecodedInsn* inc_dec(Cpu386& c, const DecodedInsn& d) {
-        c.inc_dec<S>(Dec, operand<Mem>(c, d));
+        c.inc_dec<S>(Dec, operand<Mem, Regs>(c, d));
         return go_on<Mem>(c, d);
     }
 
     // The count is CL (Count -1), the immediate (0), or 1, the commonest, known when compiled.
-    template <int S, int Op, bool Mem, int Count>
+    template <int S, int Op, bool Mem, int Count, int Regs = record_regs>
     static const DecodedInsn* shift(Cpu386& c, const DecodedInsn& d) {
-        c.shift<S>(Op, operand<Mem>(c, d), Count < 0 ? c.r8(1) : Count > 0 ? 1 : d.imm);
+        c.shift<S>(Op, operand<Mem, Regs>(c, d), Count < 0 ? c.r8(1) : Count > 0 ? 1 : d.imm);
         return go_on<Mem>(c, d);
     }
 
     // NOT, NEG, multiply and divide. A divide error enters the guest's handler, which the block
     // does not hold.
-    template <int S, int Op, bool Mem>
+    template <int S, int Op, bool Mem, int Regs = record_regs>
     static const DecodedInsn* unary(Cpu386& c, const DecodedInsn& d) {
-        if (c.unary<S>(Op, operand<Mem>(c, d)))
+        if (c.unary<S>(Op, operand<Mem, Regs>(c, d)))
             return go_on<Mem>(c, d);
         return divide_error(c, d);
     }
@@ -200,9 +223,9 @@ struct DecodedOps {
     }
 
     // The second factor is the immediate, or the register the product goes to.
-    template <int S, bool Mem, bool ByReg>
+    template <int S, bool Mem, bool ByReg, int Regs = record_regs>
     static const DecodedInsn* imul(Cpu386& c, const DecodedInsn& d) {
-        c.imul3<S>(operand<Mem>(c, d), ByReg ? c.reg<S>(d.reg) : d.imm);
+        c.imul3<S>(operand<Mem, Regs>(c, d), ByReg ? c.reg<S>(reg_field<Regs>(d)) : d.imm);
         return go_on<Mem>(c, d);
     }
 
@@ -241,9 +264,9 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S>
+    template <int S, int Regs = record_regs>
     static const DecodedInsn* push_reg(Cpu386& c, const DecodedInsn& d) {
-        return push<S, push_register>(c, d, c.reg<S>(d.rm));
+        return push<S, push_register>(c, d, c.reg<S>(rm_field<Regs>(d)));
     }
 
     template <int S>
@@ -252,14 +275,14 @@ struct DecodedOps {
     }
 
     // POP SP leaves SP holding the value popped.
-    template <int S>
+    template <int S, int Regs = record_regs>
     static const DecodedInsn* pop_reg(Cpu386& c, const DecodedInsn& d) {
         const u16 sp = c.r16(Cpu386::ESP);
         const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
         if (!plain_bytes<S, true, false>(c, p)) [[unlikely]]
             return stack_exact<S, pop_register>(c, d);
         c.set_r16(Cpu386::ESP, static_cast<u16>(sp + S));
-        c.set_reg<S>(d.rm, c.ram<S>(p));
+        c.set_reg<S>(rm_field<Regs>(d), c.ram<S>(p));
         return next(c, d);
     }
 
