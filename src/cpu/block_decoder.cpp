@@ -1,57 +1,12 @@
 // Decoding a block: instructions from CS:IP, each into the handler of its form, until a transfer,
 // an instruction the opcode map runs instead, or the end of the fetch window.
 
-#include <array>
-#include <type_traits>
+#include "cpu/fixed_forms.h"
+#include "cpu/handler_pick.h"
 
-#include "cpu/decoded_ops.h"
+using namespace handler_pick;
 
 namespace {
-// The handler f returns for value, f being called with value as a std::integral_constant; any
-// value not among Values is left to the opcode map.
-template <int... Values, typename F>
-DecodedHandler pick(int value, F f) {
-    DecodedHandler h = &DecodedOps::interpret;
-    ((value == Values ? (h = f(std::integral_constant<int, Values>{}), 0) : 0), ...);
-    return h;
-}
-
-template <typename F>
-DecodedHandler pick_size(int size, F f) { return pick<1, 2, 4>(size, f); }
-
-template <typename F>
-DecodedHandler pick_word(int size, F f) { return pick<2, 4>(size, f); }
-
-template <typename F>
-DecodedHandler pick_bool(bool value, F f) { return pick<0, 1>(value, f); }
-
-template <typename F>
-DecodedHandler pick_alu(int op, F f) {
-    return pick<ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP, ALU_TEST>(op, f);
-}
-
-template <typename F>
-DecodedHandler pick_jump(int cc, bool likely, F f) {
-    return pick<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(
-        cc, [&](auto c) { return pick_bool(likely, [&](auto l) { return f(c, l); }); });
-}
-
-// The forms Form(size, registers) makes for each of Count register numbers at one operand size.
-template <int Size, int Count, typename Form>
-constexpr std::array<DecodedHandler, Count> register_forms = []<int... R>(std::integer_sequence<int, R...>) {
-    return std::array<DecodedHandler, Count>{
-        Form{}(std::integral_constant<int, Size>{}, std::integral_constant<int, R>{})...};
-}(std::make_integer_sequence<int, Count>{});
-
-// The handler with its register numbers fixed when compiled: regs is the ModR/M byte's low six
-// bits (Count 64) or the rm field (Count 8). Words and dwords only; none for bytes.
-template <int Count, typename Form>
-DecodedHandler pick_registers(int size, int regs, Form) {
-    return size == 4   ? register_forms<4, Count, Form>[regs]
-         : size == 2 ? register_forms<2, Count, Form>[regs]
-                     : nullptr;
-}
-
 // The handler of an instruction fused with the conditional jump after it, by the jump's
 // condition and likely way.
 using FusedJump = DecodedHandler (*)(int cc, bool likely);
@@ -99,8 +54,7 @@ struct FlagUse {
     FusedJump fused = nullptr;       // its forms with a conditional jump after it, if it has them
     int jump_cc = -1;                // a conditional jump's condition, and its likely way
     bool jump_likely = false;
-    DecodedHandler fixed = nullptr;        // its form with its register numbers fixed, if it has one
-    DecodedHandler fixed_quiet = nullptr;  // and that of its quiet form
+    FixedForms fixed = {};           // its forms with the register numbers fixed, if it has them
 };
 
 struct BlockDecoder {
@@ -139,60 +93,11 @@ struct BlockDecoder {
                                                : quiet());
     }
 
-    void fixes_inc_dec(int size, bool dec) {
-        use.fixed = pick_bool(dec, [&](auto down) {
-            return pick_registers<8>(size, d.rm, [](auto s, auto r) {
-                return &DecodedOps::inc_dec<s.value, decltype(down)::value, false, r.value>;
-            });
-        });
-        use.fixed_quiet = pick_bool(dec, [&](auto down) {
-            return pick_registers<8>(size, d.rm, [](auto s, auto r) {
-                return &DecodedOps::inc_dec_quiet<s.value, decltype(down)::value, r.value>;
-            });
-        });
-    }
+    // Run in its forms with the register numbers fixed, where it has them.
+    void fixes(FixedForms forms) { use.fixed = forms; }
 
-    void fixes_shift(int size, int count) {
-        use.fixed = pick<0, 1, 2, 3, 4, 5, 6, 7>(d.reg, [&](auto o) {
-            return pick<-1, 0, 1>(count, [&](auto n) {
-                return pick_registers<8>(size, d.rm, [](auto s, auto r) {
-                    return &DecodedOps::shift<s.value, decltype(o)::value, false, decltype(n)::value, r.value>;
-                });
-            });
-        });
-        if (use.quiet)
-            use.fixed_quiet = pick<SHIFT_ROL, SHIFT_ROR, SHIFT_SHL, SHIFT_SHR, SHIFT_SAL, SHIFT_SAR>(d.reg, [&](auto o) {
-                return pick_registers<8>(size, d.rm, [](auto s, auto r) {
-                    return &DecodedOps::shift_quiet<s.value, decltype(o)::value, r.value>;
-                });
-            });
-    }
-
-    template <bool ByReg>
-    void fixes_imul(int size) {
-        const int regs = d.reg * 8 + d.rm;
-        use.fixed = pick_registers<64>(size, regs, [](auto s, auto r) {
-            return &DecodedOps::imul<s.value, false, ByReg, r.value>;
-        });
-        use.fixed_quiet = pick_registers<64>(size, regs, [](auto s, auto r) {
-            return &DecodedOps::imul_quiet<s.value, ByReg, r.value>;
-        });
-    }
-
-    // The forms of an ALU instruction on the register in rm and an immediate, rm fixed.
-    void fixes_alu_imm(int size, int alu) {
-        use.fixed = pick_alu(alu, [&](auto o) {
-            return pick_registers<8>(size, d.rm, [](auto s, auto r) {
-                return &DecodedOps::alu_imm<s.value, decltype(o)::value, false, false, r.value>;
-            });
-        });
-        if (use.quiet != &DecodedOps::no_operation)
-            use.fixed_quiet = pick<ALU_ADD, ALU_OR, ALU_AND, ALU_SUB, ALU_XOR>(alu, [&](auto o) {
-                return pick_registers<8>(size, d.rm, [](auto s, auto r) {
-                    return &DecodedOps::alu_imm_quiet<s.value, decltype(o)::value, r.value>;
-                });
-            });
-    }
+    // A register-to-register form's fields, as the direction whose rm field is the destination.
+    int register_pair(bool to_reg) const { return to_reg ? d.rm * 8 + d.reg : d.reg * 8 + d.rm; }
 
     u32 immediate(int size) {
         return size == 1 ? c.fetch<1>() : size == 2 ? c.fetch<2>() : c.fetch<4>();
@@ -259,7 +164,7 @@ struct BlockDecoder {
                     });
                 });
                 fuses(size, true, false, alu);
-                fixes_alu_imm(size, alu);
+                fixes(fixed_alu_imm(size, alu, d.rm));
                 return true;
             }
             const bool mem = modrm();
@@ -283,19 +188,7 @@ struct BlockDecoder {
             });
             if (!mem) {
                 fuses(size, false, op & 2, alu);
-                // Fixed, both directions run as the one whose rm field names the destination.
-                const int regs = op & 2 ? d.rm * 8 + d.reg : d.reg * 8 + d.rm;
-                use.fixed = pick_alu(alu, [&](auto o) {
-                    return pick_registers<64>(size, regs, [](auto s, auto r) {
-                        return &DecodedOps::alu_rm<s.value, decltype(o)::value, false, false, false, r.value>;
-                    });
-                });
-                if (use.quiet != &DecodedOps::no_operation)
-                    use.fixed_quiet = pick<ALU_ADD, ALU_OR, ALU_AND, ALU_SUB, ALU_XOR>(alu, [&](auto o) {
-                        return pick_registers<64>(size, regs, [](auto s, auto r) {
-                            return &DecodedOps::alu_rm_quiet<s.value, decltype(o)::value, false, r.value>;
-                        });
-                    });
+                fixes(fixed_alu_rm(size, alu, register_pair(op & 2)));
             }
             return true;
         }
@@ -310,17 +203,17 @@ struct BlockDecoder {
                  }));
             use.fused = word == 4 ? (op >= 0x48 ? &inc_dec_jump<4, true> : &inc_dec_jump<4, false>)
                                   : (op >= 0x48 ? &inc_dec_jump<2, true> : &inc_dec_jump<2, false>);
-            fixes_inc_dec(word, op >= 0x48);
+            fixes(fixed_inc_dec(word, op >= 0x48, d.rm));
             return true;
         case 0x50 ... 0x57:
             d.rm = op & 7;
             d.run = pick_word(word, [&](auto s) { return &DecodedOps::push_reg<s.value>; });
-            use.fixed = pick_registers<8>(word, d.rm, [](auto s, auto r) { return &DecodedOps::push_reg<s.value, r.value>; });
+            fixes(fixed_push(word, d.rm));
             return true;
         case 0x58 ... 0x5F:
             d.rm = op & 7;
             d.run = pick_word(word, [&](auto s) { return &DecodedOps::pop_reg<s.value>; });
-            use.fixed = pick_registers<8>(word, d.rm, [](auto s, auto r) { return &DecodedOps::pop_reg<s.value, r.value>; });
+            fixes(fixed_pop(word, d.rm));
             return true;
         case 0x68:
         case 0x6A:
@@ -337,7 +230,7 @@ struct BlockDecoder {
             sets(Cpu386::CF | Cpu386::OF, 0, mem,
                  pick_word(word, [&](auto s) { return &DecodedOps::imul_quiet<s.value, false>; }));
             if (!mem)
-                fixes_imul<false>(word);
+                fixes(fixed_imul(word, false, d.reg * 8 + d.rm));
             return true;
         }
         case 0x70 ... 0x7F:
@@ -360,7 +253,7 @@ struct BlockDecoder {
             });
             if (!mem) {
                 fuses(op & 1 ? word : 1, true, false, d.reg);
-                fixes_alu_imm(op & 1 ? word : 1, d.reg);
+                fixes(fixed_alu_imm(op & 1 ? word : 1, d.reg, d.rm));
             }
             return true;
         }
@@ -371,8 +264,10 @@ struct BlockDecoder {
                 return pick_bool(mem, [&](auto m) { return &DecodedOps::alu_rm<s.value, ALU_TEST, false, m.value>; });
             });
             sets_alu_flags(ALU_TEST, mem, [] { return nullptr; });
-            if (!mem)
+            if (!mem) {
                 fuses(size, false, false, ALU_TEST);
+                fixes(fixed_alu_rm(size, ALU_TEST, register_pair(false)));
+            }
             return true;
         }
         case 0x88 ... 0x8B: {
@@ -384,9 +279,7 @@ struct BlockDecoder {
             });
             keeps_flags(mem);
             if (!mem)
-                use.fixed = pick_registers<64>(size, op & 2 ? d.rm * 8 + d.reg : d.reg * 8 + d.rm, [](auto s, auto r) {
-                    return &DecodedOps::mov_rm<s.value, false, false, r.value>;
-                });
+                fixes(fixed_mov_rm(size, register_pair(op & 2)));
             return true;
         }
         case 0x86:
@@ -443,7 +336,7 @@ struct BlockDecoder {
             d.imm = immediate(s);
             d.run = pick_size(s, [&](auto s) { return &DecodedOps::mov_imm<s.value, false>; });
             keeps_flags(false);
-            use.fixed = pick_registers<8>(s, d.rm, [](auto s, auto r) { return &DecodedOps::mov_imm<s.value, false, r.value>; });
+            fixes(fixed_mov_imm(s, d.rm));
             return true;
         }
         case 0xC0:
@@ -465,7 +358,7 @@ struct BlockDecoder {
             else
                 use.may_end = mem;
             if (!mem)
-                fixes_shift(size, op >= 0xD2 ? -1 : d.imm == 1 ? 1 : 0);
+                fixes(fixed_shift(size, d.reg, op >= 0xD2 ? -1 : d.imm == 1 ? 1 : 0, d.rm));
             return true;
         }
         case 0xC2:
@@ -528,11 +421,7 @@ struct BlockDecoder {
                                               0, 0};
             sets(writes[d.reg], 0, mem || d.reg >= 6);
             if (!mem)
-                use.fixed = pick<2, 3, 4, 5, 6, 7>(d.reg, [&](auto o) {
-                    return pick_registers<8>(size, d.rm, [](auto s, auto r) {
-                        return &DecodedOps::unary<s.value, decltype(o)::value, false, r.value>;
-                    });
-                });
+                fixes(fixed_unary(size, d.reg, d.rm));
             return true;
         }
         case 0xFE:
@@ -576,7 +465,7 @@ struct BlockDecoder {
         else
             keeps_flags(mem);
         if (op == 0xAF && !mem)
-            fixes_imul<true>(word);
+            fixes(fixed_imul(word, true, d.reg * 8 + d.rm));
         d.run = pick_word(word, [&](auto s) {
             return pick_bool(mem, [&](auto m) -> DecodedHandler {
                 if (op == 0xAF)
@@ -707,13 +596,14 @@ void Cpu386::decode_block(DecodedBlock& b) {
     for (u32 i = 1; i < b.count; ++i)
         if (uses[i].jump_cc >= 0 && uses[i - 1].fused && b.insns[i - 1].run == b.flag_setting[i - 1])
             b.insns[i - 1].run = uses[i - 1].fused(uses[i].jump_cc, uses[i].jump_likely);
+    // Then every form that has one runs with its register numbers fixed.
     for (u32 i = 0; i < b.count; ++i) {
         DecodedHandler& run = b.insns[i].run;
         const FlagUse& use = uses[i];
-        if (run == b.flag_setting[i] && use.fixed)
-            run = use.fixed;
-        else if (run == use.quiet && use.fixed_quiet)
-            run = use.fixed_quiet;
+        if (run == b.flag_setting[i] && use.fixed.flags)
+            run = use.fixed.flags;
+        else if (run == use.quiet && use.fixed.quiet)
+            run = use.fixed.quiet;
     }
     close_span();
     // Where the path leads back to the start, the record after the last one runs the block again.

@@ -38,6 +38,7 @@ struct ModRm {
 //   execute.cpp         run and step, prefixes and the one-byte opcode map
 //   decoded_block.h     runs of decoded instructions, checked against their bytes when entered
 //   block_decoder.cpp   decoding a block and finding it again; decoded_ops.h, what each form runs
+//   fixed_forms.h/.cpp  the commonest register forms with their register numbers fixed
 //   transfers.h/.cpp    stack frames, far pointers, calls, returns, jumps and loops
 //   interrupts.cpp      reset, interrupt delivery and the hooks, IRET, unimplemented-opcode report
 //   io.cpp              IN, OUT, INS, OUTS
