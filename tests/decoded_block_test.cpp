@@ -1,8 +1,10 @@
 // Decoded blocks must be invisible: code changed between runs, or by the running block itself,
-// runs as written, moving the watch range still sees every fetch it covers, and a batch ends at
-// its budget inside a block that runs itself again.
+// runs as written, moving the watch range still sees every fetch it covers, a batch ends at its
+// budget inside a block that runs itself again, and every register form runs as a single step
+// runs it.
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,4 +162,92 @@ TEST_F(DecodedBlockTest, ABlockThatLoopsBackRunsAgainOnlyWhileTheBatchHasRoom) {
         EXPECT_EQ(cpu.r16(Cpu386::EAX), 10) << budget;
         EXPECT_EQ(cpu.r16(Cpu386::EBX), 10) << budget;
     }
+}
+
+// Each register form of words and dwords on every register, or pair of registers, from random
+// registers and flags: run in a block, where it runs with its register numbers fixed, and by
+// single steps, which run its general form. Alone, its flags are read after the block; before
+// ADD SP,0 no one reads them.
+TEST_F(DecodedBlockTest, EveryRegisterFormRunsInABlockAsInSingleSteps) {
+    struct Form {
+        std::vector<u8> opcode;  // the bytes before the ModR/M byte, or with the register in the last
+        int immediate;           // 0, 1 for a byte, or 2 for one of the operand size
+        bool modrm;              // the ModR/M byte follows, a register form of every reg and rm
+        int group = -1;          // or only this reg field
+    };
+    std::vector<Form> forms;
+    for (const u8 op : {0x01, 0x03, 0x09, 0x0B, 0x11, 0x13, 0x19, 0x1B, 0x21, 0x23, 0x29, 0x2B, 0x31, 0x33, 0x39,
+                        0x3B, 0x85, 0x89, 0x8B})
+        forms.push_back({{op}, 0, true});
+    forms.push_back({{0x0F, 0xAF}, 0, true});
+    forms.push_back({{0x69}, 2, true});
+    forms.push_back({{0x6B}, 1, true});
+    for (int alu = 0; alu < 8; ++alu) {
+        forms.push_back({{static_cast<u8>(alu * 8 + 5)}, 2, false});
+        forms.push_back({{0x81}, 2, true, alu});
+        forms.push_back({{0x83}, 1, true, alu});
+    }
+    for (int shift = 0; shift < 8; ++shift)
+        for (const u8 op : {0xC1, 0xD1, 0xD3})
+            forms.push_back({{op}, op == 0xC1 ? 1 : 0, true, shift});
+    for (int unary = 2; unary < 6; ++unary)  // NOT, NEG, MUL, IMUL
+        forms.push_back({{0xF7}, 0, true, unary});
+    for (int r = 0; r < 8; ++r)
+        for (const int op : {0x40, 0x48, 0x50, 0x58, 0xB8})
+            forms.push_back({{static_cast<u8>(op + r)}, op == 0xB8 ? 2 : 0, false});
+
+    RecordingWindow stepped_window;
+    auto stepped = std::make_unique<Cpu386>(stepped_window);
+    std::mt19937 random(31);
+    int cases = 0;
+    for (const Form& form : forms) {
+        for (const bool dword : {false, true}) {
+            for (int regs = 0; regs < (form.modrm ? 64 : 1); ++regs) {
+                if (form.group >= 0 && regs >> 3 != form.group)
+                    continue;
+                for (const bool flags_unread : {false, true}) {
+                    std::vector<u8> code;
+                    if (dword)
+                        code.push_back(0x66);
+                    code.insert(code.end(), form.opcode.begin(), form.opcode.end());
+                    if (form.modrm)
+                        code.push_back(static_cast<u8>(0xC0 | regs));
+                    const int immediate_bytes = form.immediate == 2 ? (dword ? 4 : 2) : form.immediate;
+                    for (int i = 0; i < immediate_bytes; ++i)
+                        code.push_back(static_cast<u8>(random()));
+                    if (flags_unread)
+                        code.insert(code.end(), {0x83, 0xC4, 0x00});
+                    code.push_back(0xF4);
+                    for (Cpu386* c : {&cpu, stepped.get()}) {
+                        c->sreg[Cpu386::CS] = code_segment;
+                        c->sreg[Cpu386::SS] = stack_segment;
+                        c->ip = 0;
+                        c->halted = false;
+                        std::copy(code.begin(), code.end(), &c->memory[lin(code_segment, 0)]);
+                    }
+                    for (int i = 0; i < 8; ++i)
+                        cpu.gpr[i] = stepped->gpr[i] = static_cast<u32>(random());
+                    cpu.flags = stepped->flags = (random() & 0x08D5u) | 0x0002u;
+                    const u16 sp = cpu.r16(Cpu386::ESP);
+
+                    cpu.run(100);
+                    while (stepped->step()) {
+                    }
+                    const std::string what = "case " + std::to_string(cases) + ", opcode " +
+                                             std::to_string(code[dword]) + ", ModR/M fields " + std::to_string(regs) +
+                                             (dword ? ", dword" : "") + (flags_unread ? ", flags unread" : "");
+                    for (int i = 0; i < 8; ++i)
+                        ASSERT_EQ(cpu.gpr[i], stepped->gpr[i]) << what << ", register " << i;
+                    ASSERT_EQ(cpu.flags, stepped->flags) << what;
+                    ASSERT_EQ(cpu.ip, stepped->ip) << what;
+                    for (int offset = -8; offset < 8; ++offset) {
+                        const u32 at = lin(stack_segment, static_cast<u16>(sp + offset));
+                        ASSERT_EQ(cpu.memory[at], stepped->memory[at]) << what << ", stack byte " << offset;
+                    }
+                    ++cases;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 4000);
 }
