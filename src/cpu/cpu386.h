@@ -79,16 +79,29 @@ public:
     u32 ip = 0;
     u32 flags = 0x0202;
 
-    u16 r16(int i) const { return static_cast<u16>(gpr[i & 7]); }
+    // A register whose number is known only when running is reached through a pointer the compiler
+    // cannot see into, so the host addresses it by a base register alone: a store or load with an
+    // index register is one the host does not forward at once to the next access of the register.
+    template <typename Self>
+    QUORVEX_ALWAYS_INLINE static auto& slot_of(Self& self, int i) {
+        auto* p = &self.gpr[i & 7];
+        if (!__builtin_constant_p(i))
+            asm("" : "+r"(p));
+        return *p;
+    }
+    QUORVEX_ALWAYS_INLINE u32& slot(int i) { return slot_of(*this, i); }
+    QUORVEX_ALWAYS_INLINE const u32& slot(int i) const { return slot_of(*this, i); }
+
+    u16 r16(int i) const { return static_cast<u16>(slot(i)); }
     // Part-register writes store the whole register: a compiler would otherwise store just the
     // part, and a later read of the whole register could not take its value from that store,
     // which costs the host a pipeline stall.
-    void set_r16(int i, u16 v) { gpr[i & 7] = (whole(i) & 0xFFFF0000u) | v; }
+    void set_r16(int i, u16 v) { slot(i) = (whole(i) & 0xFFFF0000u) | v; }
     // 8-bit encodings 0-3 are AL, CL, DL, BL; 4-7 are AH, CH, DH, BH.
-    u8 r8(int i) const { return static_cast<u8>(gpr[i & 3] >> ((i & 4) << 1)); }
+    u8 r8(int i) const { return static_cast<u8>(slot(i & 3) >> ((i & 4) << 1)); }
     void set_r8(int i, u8 v) {
         const int shift = (i & 4) << 1;
-        gpr[i & 3] = (whole(i & 3) & ~(0xFFu << shift)) | (u32{v} << shift);
+        slot(i & 3) = (whole(i & 3) & ~(0xFFu << shift)) | (u32{v} << shift);
     }
     u32 read_reg(int index, int size) const;
     void write_reg(int index, int size, u32 value);
@@ -239,7 +252,7 @@ private:
     bool run_records(const DecodedInsn* first);
     // The register as a value the compiler cannot see into, so a store of it stays whole.
     u32 whole(int i) const {
-        u32 v = gpr[i & 7];
+        u32 v = slot(i);
         asm("" : "+r"(v));
         return v;
     }

@@ -30,31 +30,31 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    // The ModR/M reg and rm fields: the record's, or, for the commonest register forms, fixed when
-    // compiled as Regs, the byte's low six bits. A register at a fixed place in the processor is
-    // one the host forwards from the store that wrote it without waiting for that store's address,
-    // so a chain of instructions through registers runs at the speed of the arithmetic.
-    static constexpr int record_regs = -1;
+    // The ModR/M reg and rm fields: the record's, or, for the commonest forms, fixed when compiled
+    // as Reg and Rm. A register at a fixed place in the processor is written by a store whose
+    // address the host knows early, and forwarded to the next instruction that reads it without
+    // waiting, so a chain of instructions through registers runs at the speed of the arithmetic.
+    static constexpr int from_record = -1;
 
-    template <int Regs>
+    template <int Reg>
     QUORVEX_ALWAYS_INLINE static int reg_field(const DecodedInsn& d) {
         if (d.reg > 7)
             __builtin_unreachable();
-        return Regs < 0 ? d.reg : Regs >> 3;
+        return Reg < 0 ? d.reg : Reg;
     }
 
-    template <int Regs>
+    template <int Rm>
     QUORVEX_ALWAYS_INLINE static int rm_field(const DecodedInsn& d) {
         if (d.rm > 7)
             __builtin_unreachable();
-        return Regs < 0 ? d.rm : Regs & 7;
+        return Rm < 0 ? d.rm : Rm;
     }
 
-    template <bool Mem, int Regs = record_regs>
+    template <bool Mem, int Reg = from_record, int Rm = from_record>
     QUORVEX_ALWAYS_INLINE static ModRm operand(const Cpu386& c, const DecodedInsn& d) {
         ModRm m;
-        m.reg = static_cast<u8>(reg_field<Regs>(d));
-        m.rm = static_cast<u8>(rm_field<Regs>(d));
+        m.reg = static_cast<u8>(reg_field<Reg>(d));
+        m.rm = static_cast<u8>(rm_field<Rm>(d));
         m.is_memory = Mem;
         if constexpr (Mem) {
             m.segment = c.sreg[d.address.segment];
@@ -84,9 +84,9 @@ struct DecodedOps {
         return Exact(c, d);
     }
 
-    template <int S, int Op, bool ToReg, bool Mem, bool Exact = false, int Regs = record_regs>
+    template <int S, int Op, bool ToReg, bool Mem, bool Exact = false, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* alu_rm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem, Regs>(c, d);
+        ModRm m = operand<Mem, Reg, Rm>(c, d);
         constexpr bool writes = !ToReg && Op != ALU_CMP && Op != ALU_TEST;
         if (Mem && !Exact && !plain<S, true, writes>(c, m)) [[unlikely]]
             return exactly<&alu_rm<S, Op, ToReg, Mem, true>>(c, d);
@@ -94,9 +94,9 @@ struct DecodedOps {
         return go_on<Exact>(c, d);
     }
 
-    template <int S, int Op, bool Mem, bool Exact = false, int Regs = record_regs>
+    template <int S, int Op, bool Mem, bool Exact = false, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* alu_imm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem, Regs>(c, d);
+        ModRm m = operand<Mem, Reg, Rm>(c, d);
         if (Mem && !Exact && !plain<S, true, Op != ALU_CMP && Op != ALU_TEST>(c, m)) [[unlikely]]
             return exactly<&alu_imm<S, Op, Mem, true>>(c, d);
         c.alu_imm<S>(Op, m, d.imm);
@@ -105,43 +105,43 @@ struct DecodedOps {
 
     // The register forms that leave the flags as they are, for where no one reads the flags the
     // instruction sets before another instruction sets them again. CMP and TEST then do nothing.
-    template <int S, int Op, bool ToReg, int Regs = record_regs>
+    template <int S, int Op, bool ToReg, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* alu_rm_quiet(Cpu386& c, const DecodedInsn& d) {
-        const int reg = reg_field<Regs>(d), rm = rm_field<Regs>(d);
+        const int reg = reg_field<Reg>(d), rm = rm_field<Rm>(d);
         const int to = ToReg ? reg : rm;
         c.set_reg<S>(to, alu_result<S>(Op, c.reg_bits<S>(to), c.reg_bits<S>(ToReg ? rm : reg)));
         return next(c, d);
     }
 
-    template <int S, int Op, int Regs = record_regs>
+    template <int S, int Op, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* alu_imm_quiet(Cpu386& c, const DecodedInsn& d) {
-        const int rm = rm_field<Regs>(d);
+        const int rm = rm_field<Rm>(d);
         c.set_reg<S>(rm, alu_result<S>(Op, c.reg_bits<S>(rm), d.imm));
         return next(c, d);
     }
 
     static const DecodedInsn* no_operation(Cpu386& c, const DecodedInsn& d) { return next(c, d); }
 
-    template <int S, bool Dec, int Regs = record_regs>
+    template <int S, bool Dec, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* inc_dec_quiet(Cpu386& c, const DecodedInsn& d) {
-        const int rm = rm_field<Regs>(d);
+        const int rm = rm_field<Rm>(d);
         c.set_reg<S>(rm, c.reg<S>(rm) + (Dec ? -1u : 1u));
         return next(c, d);
     }
 
     // The count, 1 to 31, is the immediate.
-    template <int S, int Op, int Regs = record_regs>
+    template <int S, int Op, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* shift_quiet(Cpu386& c, const DecodedInsn& d) {
-        const int rm = rm_field<Regs>(d);
+        const int rm = rm_field<Rm>(d);
         c.set_reg<S>(rm, shift_result<S>(Op, c.reg<S>(rm), d.imm));
         return next(c, d);
     }
 
-    template <int S, bool ByReg, int Regs = record_regs>
+    template <int S, bool ByReg, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* imul_quiet(Cpu386& c, const DecodedInsn& d) {
-        const int reg = reg_field<Regs>(d);
+        const int reg = reg_field<Reg>(d);
         const u32 b = ByReg ? c.reg<S>(reg) : d.imm;
-        c.set_reg<S>(reg, static_cast<u32>(i64{sign_extend<S>(c.reg<S>(rm_field<Regs>(d)))} * sign_extend<S>(b)));
+        c.set_reg<S>(reg, static_cast<u32>(i64{sign_extend<S>(c.reg<S>(rm_field<Rm>(d)))} * sign_extend<S>(b)));
         return next(c, d);
     }
 
@@ -156,18 +156,18 @@ struct DecodedOps {
         return go_on<true>(c, d);
     }
 
-    template <int S, bool ToReg, bool Mem, int Regs = record_regs>
+    template <int S, bool ToReg, bool Mem, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* mov_rm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem, Regs>(c, d);
+        ModRm m = operand<Mem, Reg, Rm>(c, d);
         if (Mem && !plain<S, ToReg, !ToReg>(c, m)) [[unlikely]]
             return move_exact<S, ToReg>(c, d, m.linear(), ToReg ? 0 : c.reg<S>(d.reg));
         c.mov_rm<S>(ToReg, m);
         return next(c, d);
     }
 
-    template <int S, bool Mem, int Regs = record_regs>
+    template <int S, bool Mem, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* mov_imm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem, Regs>(c, d);
+        ModRm m = operand<Mem, Reg, Rm>(c, d);
         if (Mem && !plain<S, false, true>(c, m)) [[unlikely]]
             return move_exact<S, false>(c, d, m.linear(), d.imm);
         c.set_operand<S>(m, d.imm);
@@ -192,24 +192,24 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, bool Dec, bool Mem, int Regs = record_regs>
+    template <int S, bool Dec, bool Mem, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* inc_dec(Cpu386& c, const DecodedInsn& d) {
-        c.inc_dec<S>(Dec, operand<Mem, Regs>(c, d));
+        c.inc_dec<S>(Dec, operand<Mem, Reg, Rm>(c, d));
         return go_on<Mem>(c, d);
     }
 
     // The count is CL (Count -1), the immediate (0), or 1, the commonest, known when compiled.
-    template <int S, int Op, bool Mem, int Count, int Regs = record_regs>
+    template <int S, int Op, bool Mem, int Count, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* shift(Cpu386& c, const DecodedInsn& d) {
-        c.shift<S>(Op, operand<Mem, Regs>(c, d), Count < 0 ? c.r8(1) : Count > 0 ? 1 : d.imm);
+        c.shift<S>(Op, operand<Mem, Reg, Rm>(c, d), Count < 0 ? c.r8(1) : Count > 0 ? 1 : d.imm);
         return go_on<Mem>(c, d);
     }
 
     // NOT, NEG, multiply and divide. A divide error enters the guest's handler, which the block
     // does not hold.
-    template <int S, int Op, bool Mem, int Regs = record_regs>
+    template <int S, int Op, bool Mem, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* unary(Cpu386& c, const DecodedInsn& d) {
-        if (c.unary<S>(Op, operand<Mem, Regs>(c, d)))
+        if (c.unary<S>(Op, operand<Mem, Reg, Rm>(c, d)))
             return go_on<Mem>(c, d);
         return divide_error(c, d);
     }
@@ -223,9 +223,9 @@ struct DecodedOps {
     }
 
     // The second factor is the immediate, or the register the product goes to.
-    template <int S, bool Mem, bool ByReg, int Regs = record_regs>
+    template <int S, bool Mem, bool ByReg, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* imul(Cpu386& c, const DecodedInsn& d) {
-        c.imul3<S>(operand<Mem, Regs>(c, d), ByReg ? c.reg<S>(reg_field<Regs>(d)) : d.imm);
+        c.imul3<S>(operand<Mem, Reg, Rm>(c, d), ByReg ? c.reg<S>(reg_field<Reg>(d)) : d.imm);
         return go_on<Mem>(c, d);
     }
 
@@ -264,9 +264,9 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, int Regs = record_regs>
+    template <int S, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* push_reg(Cpu386& c, const DecodedInsn& d) {
-        return push<S, push_register>(c, d, c.reg<S>(rm_field<Regs>(d)));
+        return push<S, push_register>(c, d, c.reg<S>(rm_field<Rm>(d)));
     }
 
     template <int S>
@@ -275,14 +275,14 @@ struct DecodedOps {
     }
 
     // POP SP leaves SP holding the value popped.
-    template <int S, int Regs = record_regs>
+    template <int S, int Reg = from_record, int Rm = from_record>
     static const DecodedInsn* pop_reg(Cpu386& c, const DecodedInsn& d) {
         const u16 sp = c.r16(Cpu386::ESP);
         const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);
         if (!plain_bytes<S, true, false>(c, p)) [[unlikely]]
             return stack_exact<S, pop_register>(c, d);
         c.set_r16(Cpu386::ESP, static_cast<u16>(sp + S));
-        c.set_reg<S>(rm_field<Regs>(d), c.ram<S>(p));
+        c.set_reg<S>(rm_field<Rm>(d), c.ram<S>(p));
         return next(c, d);
     }
 

@@ -14,7 +14,7 @@ QUORVEX_ALWAYS_INLINE inline u32 Cpu386::reg(int i) const {
     else if constexpr (S == 2)
         return r16(i);
     else
-        return gpr[i & 7];
+        return slot(i);
 }
 
 // The register's low S bytes as the low bits of a word whose higher bits mean nothing, for the
@@ -22,9 +22,9 @@ QUORVEX_ALWAYS_INLINE inline u32 Cpu386::reg(int i) const {
 template <int S>
 QUORVEX_ALWAYS_INLINE inline u32 Cpu386::reg_bits(int i) const {
     if constexpr (S == 1)
-        return gpr[i & 3] >> ((i & 4) << 1);
+        return slot(i & 3) >> ((i & 4) << 1);
     else
-        return gpr[i & 7];
+        return slot(i);
 }
 
 template <int S>
@@ -34,7 +34,7 @@ QUORVEX_ALWAYS_INLINE inline void Cpu386::set_reg(int i, u32 v) {
     else if constexpr (S == 2)
         set_r16(i, static_cast<u16>(v));
     else
-        gpr[i & 7] = v;
+        slot(i) = v;
 }
 
 QUORVEX_ALWAYS_INLINE inline ModRm Cpu386::modrm() {
