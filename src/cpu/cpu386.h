@@ -30,7 +30,8 @@ struct ModRm {
 // memory bus and the three hooks through which the machine serves interrupts and ports.
 //
 // Where the instruction families live (a header holds the inline part the batch loop runs most):
-//   memory_bus.h/.cpp   accessors, routing by page (video window, tick word, watch), stack, fetch
+//   memory_bus.h/.cpp   accessors, routing by page and byte (video window, tick word, watch, code),
+//                       stack, fetch
 //   operands.h/.cpp     register views, ModR/M and SIB decoding, operand access
 //   alu.h, alu.cpp      flag arithmetic and pending flags: alu, inc/dec, shifts, conditions,
 //                       decimal adjusts
