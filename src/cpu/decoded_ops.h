@@ -94,9 +94,9 @@ struct DecodedOps {
         return go_on<Exact>(c, d);
     }
 
-    template <int S, int Op, bool Mem, bool Exact = false, int Reg = from_record, int Rm = from_record>
+    template <int S, int Op, bool Mem, bool Exact = false, int Rm = from_record>
     static const DecodedInsn* alu_imm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem, Reg, Rm>(c, d);
+        ModRm m = operand<Mem, from_record, Rm>(c, d);
         if (Mem && !Exact && !plain<S, true, Op != ALU_CMP && Op != ALU_TEST>(c, m)) [[unlikely]]
             return exactly<&alu_imm<S, Op, Mem, true>>(c, d);
         c.alu_imm<S>(Op, m, d.imm);
@@ -113,7 +113,7 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, int Op, int Reg = from_record, int Rm = from_record>
+    template <int S, int Op, int Rm = from_record>
     static const DecodedInsn* alu_imm_quiet(Cpu386& c, const DecodedInsn& d) {
         const int rm = rm_field<Rm>(d);
         c.set_reg<S>(rm, alu_result<S>(Op, c.reg_bits<S>(rm), d.imm));
@@ -122,7 +122,7 @@ struct DecodedOps {
 
     static const DecodedInsn* no_operation(Cpu386& c, const DecodedInsn& d) { return next(c, d); }
 
-    template <int S, bool Dec, int Reg = from_record, int Rm = from_record>
+    template <int S, bool Dec, int Rm = from_record>
     static const DecodedInsn* inc_dec_quiet(Cpu386& c, const DecodedInsn& d) {
         const int rm = rm_field<Rm>(d);
         c.set_reg<S>(rm, c.reg<S>(rm) + (Dec ? -1u : 1u));
@@ -130,7 +130,7 @@ struct DecodedOps {
     }
 
     // The count, 1 to 31, is the immediate.
-    template <int S, int Op, int Reg = from_record, int Rm = from_record>
+    template <int S, int Op, int Rm = from_record>
     static const DecodedInsn* shift_quiet(Cpu386& c, const DecodedInsn& d) {
         const int rm = rm_field<Rm>(d);
         c.set_reg<S>(rm, shift_result<S>(Op, c.reg<S>(rm), d.imm));
@@ -165,9 +165,9 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, bool Mem, int Reg = from_record, int Rm = from_record>
+    template <int S, bool Mem, int Rm = from_record>
     static const DecodedInsn* mov_imm(Cpu386& c, const DecodedInsn& d) {
-        ModRm m = operand<Mem, Reg, Rm>(c, d);
+        ModRm m = operand<Mem, from_record, Rm>(c, d);
         if (Mem && !plain<S, false, true>(c, m)) [[unlikely]]
             return move_exact<S, false>(c, d, m.linear(), d.imm);
         c.set_operand<S>(m, d.imm);
@@ -192,24 +192,24 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, bool Dec, bool Mem, int Reg = from_record, int Rm = from_record>
+    template <int S, bool Dec, bool Mem, int Rm = from_record>
     static const DecodedInsn* inc_dec(Cpu386& c, const DecodedInsn& d) {
-        c.inc_dec<S>(Dec, operand<Mem, Reg, Rm>(c, d));
+        c.inc_dec<S>(Dec, operand<Mem, from_record, Rm>(c, d));
         return go_on<Mem>(c, d);
     }
 
     // The count is CL (Count -1), the immediate (0), or 1, the commonest, known when compiled.
-    template <int S, int Op, bool Mem, int Count, int Reg = from_record, int Rm = from_record>
+    template <int S, int Op, bool Mem, int Count, int Rm = from_record>
     static const DecodedInsn* shift(Cpu386& c, const DecodedInsn& d) {
-        c.shift<S>(Op, operand<Mem, Reg, Rm>(c, d), Count < 0 ? c.r8(1) : Count > 0 ? 1 : d.imm);
+        c.shift<S>(Op, operand<Mem, from_record, Rm>(c, d), Count < 0 ? c.r8(1) : Count > 0 ? 1 : d.imm);
         return go_on<Mem>(c, d);
     }
 
     // NOT, NEG, multiply and divide. A divide error enters the guest's handler, which the block
     // does not hold.
-    template <int S, int Op, bool Mem, int Reg = from_record, int Rm = from_record>
+    template <int S, int Op, bool Mem, int Rm = from_record>
     static const DecodedInsn* unary(Cpu386& c, const DecodedInsn& d) {
-        if (c.unary<S>(Op, operand<Mem, Reg, Rm>(c, d)))
+        if (c.unary<S>(Op, operand<Mem, from_record, Rm>(c, d)))
             return go_on<Mem>(c, d);
         return divide_error(c, d);
     }
@@ -264,7 +264,7 @@ struct DecodedOps {
         return next(c, d);
     }
 
-    template <int S, int Reg = from_record, int Rm = from_record>
+    template <int S, int Rm = from_record>
     static const DecodedInsn* push_reg(Cpu386& c, const DecodedInsn& d) {
         return push<S, push_register>(c, d, c.reg<S>(rm_field<Rm>(d)));
     }
@@ -275,7 +275,7 @@ struct DecodedOps {
     }
 
     // POP SP leaves SP holding the value popped.
-    template <int S, int Reg = from_record, int Rm = from_record>
+    template <int S, int Rm = from_record>
     static const DecodedInsn* pop_reg(Cpu386& c, const DecodedInsn& d) {
         const u16 sp = c.r16(Cpu386::ESP);
         const u32 p = Cpu386::linear(c.sreg[Cpu386::SS], sp);

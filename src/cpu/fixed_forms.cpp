@@ -8,8 +8,6 @@
 using namespace handler_pick;
 
 namespace {
-constexpr int from_record = DecodedOps::from_record;
-
 // The forms Form(size, registers) makes for each of Count register numbers at one operand size.
 template <int Size, int Count, typename Form>
 constexpr std::array<DecodedHandler, Count> register_forms = []<int... R>(std::integer_sequence<int, R...>) {
@@ -50,12 +48,12 @@ FixedForms fixed_alu_rm(int size, int op, int regs) {
 FixedForms fixed_alu_imm(int size, int op, int rm) {
     return {found(pick_alu(op, [&](auto o) {
                 return pick_registers<8>(size, rm, [](auto s, auto r) {
-                    return &DecodedOps::alu_imm<s.value, decltype(o)::value, false, false, from_record, r.value>;
+                    return &DecodedOps::alu_imm<s.value, decltype(o)::value, false, false, r.value>;
                 });
             })),
             pick_quiet_alu(op, [&](auto o) {
                 return pick_registers<8>(size, rm, [](auto s, auto r) {
-                    return &DecodedOps::alu_imm_quiet<s.value, decltype(o)::value, from_record, r.value>;
+                    return &DecodedOps::alu_imm_quiet<s.value, decltype(o)::value, r.value>;
                 });
             })};
 }
@@ -63,12 +61,12 @@ FixedForms fixed_alu_imm(int size, int op, int rm) {
 FixedForms fixed_inc_dec(int size, bool dec, int rm) {
     return {pick_bool(dec, [&](auto down) {
                 return pick_registers<8>(size, rm, [](auto s, auto r) {
-                    return &DecodedOps::inc_dec<s.value, decltype(down)::value, false, from_record, r.value>;
+                    return &DecodedOps::inc_dec<s.value, decltype(down)::value, false, r.value>;
                 });
             }),
             pick_bool(dec, [&](auto down) {
                 return pick_registers<8>(size, rm, [](auto s, auto r) {
-                    return &DecodedOps::inc_dec_quiet<s.value, decltype(down)::value, from_record, r.value>;
+                    return &DecodedOps::inc_dec_quiet<s.value, decltype(down)::value, r.value>;
                 });
             })};
 }
@@ -78,13 +76,13 @@ FixedForms fixed_shift(int size, int op, int count, int rm) {
     return {found(pick<0, 1, 2, 3, 4, 5, 6, 7>(op, [&](auto o) {
                 return pick<-1, 0, 1>(count, [&](auto n) {
                     return pick_registers<8>(size, rm, [](auto s, auto r) {
-                        return &DecodedOps::shift<s.value, decltype(o)::value, false, decltype(n)::value, from_record, r.value>;
+                        return &DecodedOps::shift<s.value, decltype(o)::value, false, decltype(n)::value, r.value>;
                     });
                 });
             })),
             found(pick<SHIFT_ROL, SHIFT_ROR, SHIFT_SHL, SHIFT_SHR, SHIFT_SAL, SHIFT_SAR>(op, [&](auto o) {
                 return pick_registers<8>(size, rm, [](auto s, auto r) {
-                    return &DecodedOps::shift_quiet<s.value, decltype(o)::value, from_record, r.value>;
+                    return &DecodedOps::shift_quiet<s.value, decltype(o)::value, r.value>;
                 });
             }))};
 }
@@ -105,7 +103,7 @@ FixedForms fixed_imul(int size, bool by_reg, int regs) {
 FixedForms fixed_unary(int size, int op, int rm) {
     return {found(pick<2, 3, 4, 5, 6, 7>(op, [&](auto o) {
         return pick_registers<8>(size, rm, [](auto s, auto r) {
-            return &DecodedOps::unary<s.value, decltype(o)::value, false, from_record, r.value>;
+            return &DecodedOps::unary<s.value, decltype(o)::value, false, r.value>;
         });
     }))};
 }
@@ -115,13 +113,13 @@ FixedForms fixed_mov_rm(int size, int regs) {
 }
 
 FixedForms fixed_mov_imm(int size, int rm) {
-    return {pick_registers<8>(size, rm, [](auto s, auto r) { return &DecodedOps::mov_imm<s.value, false, from_record, r.value>; })};
+    return {pick_registers<8>(size, rm, [](auto s, auto r) { return &DecodedOps::mov_imm<s.value, false, r.value>; })};
 }
 
 FixedForms fixed_push(int size, int rm) {
-    return {pick_registers<8>(size, rm, [](auto s, auto r) { return &DecodedOps::push_reg<s.value, from_record, r.value>; })};
+    return {pick_registers<8>(size, rm, [](auto s, auto r) { return &DecodedOps::push_reg<s.value, r.value>; })};
 }
 
 FixedForms fixed_pop(int size, int rm) {
-    return {pick_registers<8>(size, rm, [](auto s, auto r) { return &DecodedOps::pop_reg<s.value, from_record, r.value>; })};
+    return {pick_registers<8>(size, rm, [](auto s, auto r) { return &DecodedOps::pop_reg<s.value, r.value>; })};
 }
