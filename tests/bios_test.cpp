@@ -239,6 +239,103 @@ TEST_F(BiosVideoTest, DacBlockLongerThanASegmentWrapsItsOffset) {
     EXPECT_EQ(vga.dac[0x55], (std::array<u8, 3>{7, 1, 2}));
 }
 
+// A block of AX=1012h as the whole loop does it, read byte by byte through the bus: the DAC it
+// leaves, the latches of its last read inside the video window and whether it read the tick word.
+namespace {
+
+struct DacBlockCase {
+    const char* what;
+    u8 first;
+    u16 count;
+    u16 segment;
+    u16 offset;
+};
+
+const DacBlockCase dac_block_cases[] = {
+    {"one entry", 0x10, 1, 0x3000, 0x0100},
+    {"a whole table", 0x00, 256, 0x3000, 0x0000},
+    {"one past the table lands on its first entry", 0x05, 257, 0x3000, 0x0010},
+    {"from entry FFh on", 0xFF, 300, 0x3000, 0x0000},
+    {"the largest count", 0x37, 0xFFFF, 0x3000, 0x1234},
+    {"longer than the segment", 0x00, 0x5556, 0x3000, 0x0000},
+    {"from near the segment's end", 0xC0, 0x1000, 0x3000, 0xFFF0},
+    {"over the tick word among the overwritten entries", 0x00, 300, 0x0040, 0x0040},
+    {"over the tick word among the kept entries", 0x00, 300, 0x0040, 0xFF88},
+    {"past 1 MiB onto the tick word", 0x01, 0x8000, 0xFFFF, 0x0020},
+    {"inside the video window", 0x20, 0x9000, 0xA000, 0x0100},
+    {"from the window into RAM", 0x80, 0x5000, 0x9800, 0x8000},
+    {"from RAM into the window", 0x40, 0x4000, 0x9800, 0x2000},
+    {"onto the window only after the offset wraps", 0x00, 0x5555, 0xA800, 0x9000},
+};
+
+}  // namespace
+
+TEST_F(BiosVideoTest, DacBlockEndsAsTheWholeLoopWould) {
+    constexpr u32 sentinel_latch = 0xDEADBEEF;
+    for (const DacBlockCase& c : dac_block_cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 o = 0; o < 0x10000; ++o) {
+            cpu.memory[lin(c.segment, static_cast<u16>(o))] = static_cast<u8>(o * 7 + (o >> 8));
+            vga.planes[o] = o * 0x9E3779B1u;
+        }
+        for (int i = 0; i < 256; ++i)
+            vga.dac[i] = {static_cast<u8>(i & 0x3F), static_cast<u8>(~i & 0x3F), 0x15};
+        vga.latch = sentinel_latch;
+        cpu.tick_word_read = false;
+
+        auto dac = vga.dac;
+        u32 latch = sentinel_latch;
+        bool tick_read = false;
+        for (u32 k = 0; k < c.count; ++k) {
+            std::array<u8, 3> entry{};
+            for (u32 j = 0; j < 3; ++j) {
+                const u32 at = lin(c.segment, static_cast<u16>(c.offset + 3 * k + j));
+                const bool in_window = at - Cpu386::video_window_base < Cpu386::video_window_size;
+                if (in_window)
+                    latch = vga.planes[at - Cpu386::video_window_base];
+                tick_read |= at - Cpu386::tick_word_address < 2;
+                // Read mode 0 with map 0, as the adapter starts.
+                entry[j] = (in_window ? vga.plane_byte(0, at) : cpu.memory[at]) & 0x3F;
+            }
+            dac[static_cast<u8>(c.first + k)] = entry;
+        }
+
+        cpu.set_r16(Cpu386::EAX, 0x1012);
+        cpu.set_r16(Cpu386::EBX, c.first);
+        cpu.set_r16(Cpu386::ECX, c.count);
+        cpu.set_r16(Cpu386::EDX, c.offset);
+        cpu.sreg[Cpu386::ES] = c.segment;
+        const auto gpr = std::to_array(cpu.gpr);
+        const auto sreg = std::to_array(cpu.sreg);
+        const u32 flags = cpu.flags;
+        ASSERT_TRUE(machine.on_interrupt(0x10));
+        EXPECT_EQ(vga.dac, dac);
+        EXPECT_EQ(vga.latch, latch);
+        EXPECT_EQ(cpu.tick_word_read, tick_read);
+        EXPECT_EQ(std::to_array(cpu.gpr), gpr);
+        EXPECT_EQ(std::to_array(cpu.sreg), sreg);
+        EXPECT_EQ(cpu.flags, flags);
+    }
+}
+
+// A guest may ask for the largest block in a tight loop; each call still reads no more than the
+// bytes of the 256 entries that can survive it. The watch range counts the reads.
+TEST_F(BiosVideoTest, DacBlockReadsOnlyTheEntriesThatSurvive) {
+    struct Reads {
+        u16 count;
+        u32 bytes_read;
+    };
+    static constexpr Reads cases[] = {{0, 0}, {1, 3}, {256, 768}, {257, 768}, {0xFFFF, 768}};
+    cpu.watch_lo = lin(data_segment, 0);
+    cpu.watch_hi = cpu.watch_lo + 0x10000;
+    for (const Reads& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count);
+        cpu.watch_count = Cpu386::watch_lines_max;  // past the lines the watch logs
+        ASSERT_TRUE(call(0x10, 0x1012, 0, c.count, 0x4000));
+        EXPECT_EQ(cpu.watch_count - Cpu386::watch_lines_max, c.bytes_read);
+    }
+}
+
 TEST_F(BiosVideoTest, FontPointerKeepsTheUpperRegisterHalves) {
     cpu.gpr[Cpu386::ECX] = 0xABCD0000;
     cpu.gpr[Cpu386::EDX] = 0x12340000;
