@@ -32,6 +32,12 @@ public:
         failure = true;
     }
     const std::string& why() const { return reason; }
+    // Loading: refuses, saying why, a value no run of the game reaches (what names it: "a frame
+    // number"). The first failure stays the one told.
+    void require(bool reachable, const char* what) {
+        if (loading() && !failure && !reachable)
+            fail(std::string("it holds ") + what + " no run of the game reaches");
+    }
     // Saving: what was written. Loading: whether every byte was read.
     const std::string& bytes() const { return output; }
     bool at_end() const { return at == input.size(); }

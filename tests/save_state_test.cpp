@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "audio/audio_engine.h"
@@ -180,9 +181,9 @@ TEST_F(StateRefusal, EveryRefusalSaysWhyAndChangesNothing) {
         {"another game", good, tie + "x", {},
          "it was saved from another copy of the game (another program or patch set)"},
         {"a file gone", good, tie, [&] { fs::remove(root / "game" / "OUT.DAT"); },
-         "The state had the game's file OUT.DAT open, and it can't be opened now."},
+         "it had the game's file OUT.DAT open, and the file can't be opened now"},
         {"a file shorter", good, tie, [&] { std::ofstream(root / "game" / "OUT.DAT", std::ios::binary) << "ab"; },
-         "The state had the game's file OUT.DAT open at byte 60, and it is shorter now."},
+         "it had the game's file OUT.DAT open at byte 60, and the file is shorter now"},
     };
     for (const Case& c : cases) {
         if (c.before)
@@ -194,4 +195,124 @@ TEST_F(StateRefusal, EveryRefusalSaysWhyAndChangesNothing) {
     std::ofstream(root / "game" / "OUT.DAT", std::ios::binary) << std::string(90, 'x');
     EXPECT_EQ(load_state(good, parts(), tie), "");
     EXPECT_EQ(loop->frame_index, 60);
+}
+
+// A state made from the machine with one value set where no run of the game takes it: its
+// checksum is right, and it is refused for that value alone, naming what it is.
+TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
+    ASSERT_FALSE(audio->music.empty());
+    ASSERT_FALSE(audio->clips.empty());
+    ASSERT_FALSE(dos->ems_handles.empty());
+    ASSERT_FALSE(dos->open_files.empty());
+    ASSERT_GE(dos->frame_handle[0], 0);
+    const std::string running_bytes = save_state(parts(), tie, framebuffer, 0);
+    const std::string running = state();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto renumber = [](auto& map, auto from, auto to) {
+        auto node = map.extract(from);
+        node.key() = to;
+        map.insert(std::move(node));
+    };
+    const u16 first_file = dos->open_files.begin()->first;
+    const u16 first_ems = dos->ems_handles.begin()->first;
+    Voice& voice = audio->voices[0];
+    VoiceClip& clip = audio->clips.front();
+    struct Case {
+        const char* what;
+        std::function<void()> forge;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {"the last frame", [&] { loop->frame_index = std::numeric_limits<i32>::max(); }, "a frame number"},
+        {"a frame before the first", [&] { loop->frame_index = -1; }, "a frame number"},
+        {"a timer phase of NaN", [&] { loop->tick_accumulator = nan; }, "a timer phase"},
+        {"a negative timer phase", [&] { loop->tick_accumulator = -0.25; }, "a timer phase"},
+        {"an infinite timer phase", [&] { loop->tick_accumulator = infinity; }, "a timer phase"},
+        {"a pointer far outside", [&] { loop->pointer_x = std::numeric_limits<int>::min(); }, "a pointer position"},
+        {"a third button", [&] { loop->host_buttons = 4; }, "mouse buttons"},
+        {"an instruction count about to wrap", [&] { cpu->insn_count = ~u64{0}; }, "an instruction count"},
+        {"a sequencer index", [&] { vga->seq_index = 8; }, "a video register index"},
+        {"a graphics controller index", [&] { vga->gc_index = 16; }, "a video register index"},
+        {"a CRTC index", [&] { vga->crtc_index = 32; }, "a video register index"},
+        {"an attribute index", [&] { vga->attr_index = 32; }, "a video register index"},
+        {"a DAC component", [&] { vga->dac_write_comp = 3; }, "a video register index"},
+        {"a DAC entry of seven bits", [&] { vga->dac[7][1] = 64; }, "a palette value"},
+        {"a palette register of seven bits", [&] { vga->attr_palette[3] = 0x40; }, "a palette value"},
+        {"a status toggle", [&] { vga->status_toggle = 2; }, "a video status"},
+        {"a file under a device's handle", [&] { renumber(dos->open_files, first_file, u16{2}); }, "an open file"},
+        {"an arena past its end", [&] { dos->next_segment = 0xA000; }, "a memory arena"},
+        {"a search match outside the folder", [&] { dos->find_matches = {"../elsewhere"}; }, "a file search"},
+        {"an EMS handle numbered 0", [&] { renumber(dos->ems_handles, first_ems, u16{0}); },
+         "an expanded memory handle"},
+        {"an EMS handle of part of a page", [&] { dos->ems_handles.begin()->second.pages.push_back(0); },
+         "an expanded memory handle"},
+        {"a window onto no handle", [&] {
+             dos->frame_handle[1] = 0x7777;
+             dos->frame_page[1] = 0;
+         },
+         "an expanded memory mapping"},
+        {"a window onto a negative page", [&] { dos->frame_page[0] = -2; }, "an expanded memory mapping"},
+        {"a mouse outside the frame", [&] { dos->mouse_x = 640; }, "a mouse position"},
+        {"a mouse event above the frame", [&] { dos->mouse_events.push_back({0, -1, 0, 1}); }, "a mouse position"},
+        {"a mouse event of no change", [&] { dos->mouse_events.push_back({0, 0, 0, 0}); }, "a mouse event"},
+        {"a mouse handler under way", [&] { dos->in_callback = true; }, "a mouse event"},
+        {"a voice past the song", [&] { voice.pos = static_cast<u16>(audio->music.size() + 1); }, "a music position"},
+        {"a voice waiting NaN ticks", [&] { voice.wait = nan; }, "a music voice"},
+        {"a voice waiting forever", [&] { voice.wait = infinity; }, "a music voice"},
+        {"a whole cycle of phase", [&] { voice.carrier_phase = 1.0; }, "a music voice"},
+        {"a negative frequency", [&] { voice.freq = -440.0; }, "a music voice"},
+        {"an envelope above full", [&] { voice.env = 2.0; }, "a music voice"},
+        {"a silent volume", [&] { voice.volume = 0.0; }, "a music voice"},
+        {"a tempo of 0", [&] { audio->tempo = 0.0; }, "a tempo"},
+        {"ticks of NaN", [&] { audio->ticks_per_sample = nan; }, "a tempo"},
+        {"ticks far too many", [&] { audio->ticks_per_sample = 1e300; }, "a tempo"},
+        {"a clip at 0 Hz", [&] { clip.rate = 0; }, "a voice clip"},
+        {"a clip at NaN", [&] { clip.pos = nan; }, "a voice clip"},
+        {"a clip before its start", [&] { clip.pos = -1.0; }, "a voice clip"},
+        {"a clip far past its end", [&] { clip.pos = 1e12; }, "a voice clip"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(load_state(running_bytes, parts(), tie), "") << c.what;
+        c.forge();
+        const std::string forged = save_state(parts(), tie, framebuffer, 0);
+        ASSERT_EQ(load_state(running_bytes, parts(), tie), "") << c.what;
+        EXPECT_EQ(load_state(forged, parts(), tie), std::string("it holds ") + c.holds + " no run of the game reaches")
+            << c.what;
+        EXPECT_TRUE(state() == running) << c.what;
+    }
+}
+
+// DOS lets a file stand past its end: a state taken then loads again, and is refused only once
+// the file is shorter than it was when the state was made.
+TEST_F(StateRefusal, AFilePositionedPastItsEndLoadsUntilTheFileIsShorter) {
+    const fs::path data = root / "game" / "DATA.BIN";
+    u16 handle = 0;
+    for (const auto& [number, file] : dos->open_files)
+        if (fs::path(file.host_path).filename() == "DATA.BIN")
+            handle = number;
+    ASSERT_NE(handle, 0);
+    ASSERT_EQ(fs::file_size(data), 512u);
+    ASSERT_EQ(dos->seek_file(handle, 1000, 0), 1000u);
+    const std::string past = save_state(parts(), tie, framebuffer, 0);
+    const std::string shorter = "it had the game's file DATA.BIN open when the file was 512 bytes long, and the file is shorter now";
+    struct Case {
+        const char* what;
+        std::uintmax_t size;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the same", 512, ""},
+        {"longer", 700, ""},
+        {"longer than the position", 1200, ""},
+        {"a byte shorter", 511, shorter},
+        {"empty", 0, shorter},
+    };
+    for (const Case& c : cases) {
+        fs::resize_file(data, c.size);
+        const std::string before = state();
+        EXPECT_EQ(load_state(past, parts(), tie), c.message) << c.what;
+        EXPECT_TRUE(state() == before) << c.what;
+        EXPECT_EQ(dos->seek_file(handle, 0, 1), 1000u) << c.what;
+    }
 }

@@ -1,9 +1,24 @@
+#include <cmath>
+
 #include "audio/audio_engine.h"
 
 namespace {
 
-constexpr std::size_t longest_song = std::size_t{1} << 20;
+// play_music reads no longer file, and a voice clip holds a sample for each byte of its file.
+constexpr std::size_t longest_song = 0x10000;
 constexpr std::size_t longest_clip = std::size_t{16} << 20;
+// What the sequencer sets: waits of a duration byte at most, notes up to 12.5 kHz, volumes in
+// the volume command's range, a tempo byte's tempos.
+constexpr double longest_wait = 255.0;
+constexpr double highest_frequency = 13000.0;
+constexpr double least_volume = 0.05;
+constexpr double most_volume = 0.8;
+constexpr double fastest_tempo = 255.0;
+// A clip's rate comes from a time constant of 128 to 255.
+constexpr u32 slowest_clip_rate = 1000000 / 128;
+constexpr u32 fastest_clip_rate = 1000000;
+
+bool within(double value, double least, double most) { return value >= least && value <= most; }
 
 }  // namespace
 
@@ -22,14 +37,29 @@ void AudioEngine::serialize(StateIo& io) {
         io.value(v.env);
         io.value(v.volume);
         io.value(v.sounding);
+        io.require(v.start <= music.size() && v.loop <= music.size() && v.pos <= music.size(), "a music position");
+        // A wait sinks below zero while a song reads only commands, but never without end.
+        io.require(std::isfinite(v.wait) && v.wait <= longest_wait && v.carrier_phase >= 0.0 && v.carrier_phase < 1.0 &&
+                   v.modulator_phase >= 0.0 && v.modulator_phase < 1.0 && within(v.freq, 0.0, highest_frequency) &&
+                   within(v.env, 0.0, 1.0) && within(v.volume, least_volume, most_volume),
+                   "a music voice");
     }
     io.value(tempo);
     io.value(ticks_per_sample);
     io.value(music_playing);
+    // Before the first song the ticks are 0; the margin spares a state another build rounded apart.
+    io.require(within(tempo, 1.0, fastest_tempo) &&
+                   within(ticks_per_sample, 0.0, ticks_per_sample_at(fastest_tempo + 1.0)),
+               "a tempo");
     io.sequence(clips, max_clips, [](StateIo& io, VoiceClip& clip) {
         io.vector(clip.samples, longest_clip);
         io.value(clip.rate);
         io.value(clip.pos);
         io.value(clip.active);
+        // A clip steps past its last sample once, and stays there until the mixer drops it.
+        const double last_step = static_cast<double>(clip.rate) / sample_rate_hz;
+        io.require(clip.rate >= slowest_clip_rate && clip.rate <= fastest_clip_rate &&
+                   within(clip.pos, 0.0, static_cast<double>(clip.samples.size()) + last_step),
+                   "a voice clip");
     });
 }

@@ -26,11 +26,20 @@ void DosMachine::key_event(u8 scan_code, u16 key_word, bool pressed) {
         dropped_presses.insert(make);
     else if (!pressed && dropped)
         dropped_presses.erase(make);
-    else if (!(pressed && dropped))
+    else if (!(pressed && dropped)) {
         scan_codes.push_back(pressed ? make : static_cast<u8>(make | break_bit));
+        keys_down[make] = pressed;
+    }
     // Keys without a character or scan word (the shifts) reach only the controller.
     if (pressed && key_word != 0 && bios_keys.size() < bios_buffer_keys)
         bios_keys.push_back(key_word);
+}
+
+void DosMachine::release_keys() {
+    dropped_presses.clear();
+    for (u8 make = 0; make < keys_down.size(); ++make)
+        if (keys_down[make])
+            key_event(make, 0, false);
 }
 
 // The controller keeps presenting its last byte until the next one arrives.

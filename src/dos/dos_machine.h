@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -101,6 +102,7 @@ public:
     std::deque<MouseEvent> mouse_events;
     std::deque<u8> scan_codes;
     std::set<u8> dropped_presses;  // make codes whose press found the queue full; their release is dropped too
+    std::bitset<128> keys_down;    // make codes the guest was sent without their break since
     u8 last_scan_code = 0;
     std::deque<u16> bios_keys;
     u8 dsp_data = 0xAA;
@@ -114,7 +116,8 @@ public:
     // Everything above through a state stream, but for the processor, adapter and sound, which
     // have their own. Open files go by their names in the data folder, how they were opened and
     // where they stood: a load opens them again, and fails, saying why, where one is gone or
-    // shorter than its position.
+    // shorter than its position (or, for one standing past its end, than it was then). Values no
+    // run reaches are refused, saying what they are.
     void serialize(StateIo& io);
 
     // Boot and loading.
@@ -141,6 +144,8 @@ public:
 
     // Keyboard.
     void key_event(u8 scan_code, u16 key_word, bool pressed);
+    // The break code of every key the guest holds: a loaded game learns the keys it held are up.
+    void release_keys();
     bool scancode_pending() const { return !scan_codes.empty(); }
     u8 take_scan_code();
 

@@ -58,6 +58,9 @@ void MainLoop::run_windowed(Presenter& presenter) {
         // An open box or menu freezes the guest, as does, by the player's choice, a window without
         // the focus: no instructions, no timer, keyboard or mouse interrupts. Once Quit or a window
         // close clears running, one more frame runs.
+        // Any box ends fast-forward: the key's release may go to it, or never come.
+        if (quit_box_open || menu_open)
+            fast_forward = false;
         if ((quit_box_open || menu_open || (choices.pause_unfocused && !focused)) && running) {
             if (quit_box_open)
                 presenter.present_quit_box(framebuffer, pointer_x, pointer_y);
@@ -116,14 +119,26 @@ void MainLoop::release_buttons() {
 }
 
 void MainLoop::serialize(StateIo& io) {
+    // Over 200 days of play at 60 frames a second, and as far again below the counter's limit:
+    // no run from an accepted state carries it over.
+    constexpr int most_frames = 1 << 30;
+    // In the game the pointer is kept on the frame; the menu and the quit box take it as the
+    // window gives it, which the presenter bounds to a million pixels either way.
+    constexpr int farthest_pointer = 1000000;
+    constexpr u16 both_buttons = 3;  // 1 left, 2 right
     io.value(frame_index);
     io.value(use_fast_timer);
     io.value(tick_accumulator);
     io.value(pointer_x);
     io.value(pointer_y);
     io.value(host_buttons);
-    if (io.loading() && frame_index < 0)
-        io.fail();
+    io.require(frame_index >= 0 && frame_index <= most_frames, "a frame number");
+    // A frame adds ticks_per_frame and takes one tick back, unless the processor halted in it.
+    io.require(tick_accumulator >= 0.0 && tick_accumulator < 1.0 + ticks_per_frame, "a timer phase");
+    io.require(pointer_x >= -farthest_pointer && pointer_x <= farthest_pointer && pointer_y >= -farthest_pointer &&
+                   pointer_y <= farthest_pointer,
+               "a pointer position");
+    io.require(host_buttons <= both_buttons, "mouse buttons");
 }
 
 void MainLoop::run_emulated_frame(bool compose) {
