@@ -238,6 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"VolumeWithoutANumber", {"--music-volume", "loud"}, 1, "Invalid --music-volume (expected 0 to 100)\n"},
         EndingCase{"VolumeWithASign", {"--voice-volume", "40%"}, 1, "Invalid --voice-volume (expected 0 to 100)\n"},
         EndingCase{"UnknownAspect", {"--aspect", "16:9"}, 1, "Invalid --aspect (expected square or 4:3)\n"},
+        EndingCase{"EmptyStatePath", {"--load-state", ""}, 1, "Invalid --load-state path (expected a state file)\n"},
+        EndingCase{"EmptySavedStatePath", {"--save-state-at", "10", ""}, 1,
+                   "Invalid --save-state-at path (expected the file to write)\n"},
         EndingCase{"TestClickWithTwoNumbers", {"--test-click", "10,20"}, 1,
                    "Invalid --test-click format (expected x,y,frame)\n"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });

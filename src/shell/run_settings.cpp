@@ -121,12 +121,16 @@ constexpr std::array options{
                const long long frame = std::strtoll(v[0], &end, 10);
                if (end == v[0] || *end != '\0' || frame < 0 || frame > std::numeric_limits<int>::max())
                    return "Invalid --save-state-at frame (expected a number of 0 or more)\n";
+               if (*v[1] == '\0')
+                   return "Invalid --save-state-at path (expected the file to write)\n";
                s.save_state_frame = static_cast<int>(frame);
                s.save_state_path = v[1];
                return nullptr;
            }},
     Option{"--load-state", 1,
            [](RunSettings& s, char* const* v) -> const char* {
+               if (*v[0] == '\0')
+                   return "Invalid --load-state path (expected a state file)\n";
                s.load_state_path = v[0];
                return nullptr;
            }},
