@@ -22,6 +22,7 @@
 #include "launcher/folders.h"
 #include "launcher/home_lock.h"
 #include "launcher/installer.h"
+#include "own_files.h"
 #include "launcher/launcher_window.h"
 #include "shell/host_commands.h"
 #include "shell/instruments.h"
@@ -84,7 +85,7 @@ Preferences choose_preferences(const RunSettings& settings) {
     preferences.integer_scaling = preferences.integer_scaling || settings.integer_scaling;
     preferences.pause_unfocused = preferences.pause_unfocused || settings.pause_unfocused;
     preferences.mute_unfocused = preferences.mute_unfocused || settings.mute_unfocused;
-    if (preferences != remembered && !save_preferences(preferences))
+    if (preferences != remembered && !save_preferences(preferences, settings.data_dir))
         std::fprintf(stderr, "[Main] Couldn't keep the choices in %s\n", preferences_path().c_str());
     return preferences;
 }
@@ -170,7 +171,9 @@ int main(int argc, char* argv[]) {
     HostCommands host_commands(parts, tie, framebuffer);
     if (!settings.load_state_path.empty() && !load_state_file(settings.load_state_path, parts, tie))
         return 1;
-    if (settings.save_state_frame >= 0) {
+    // A state asked for and not written fails the run, so a script sees it.
+    bool state_wanted = settings.save_state_frame >= 0;
+    if (state_wanted) {
         if (among_game_files(settings.save_state_path, settings.data_dir)) {
             std::fprintf(stderr, "[Main] A state is never written among the game's files: %s\n",
                          settings.save_state_path.c_str());
@@ -183,10 +186,14 @@ int main(int argc, char* argv[]) {
             vga->compose_frame(picture.data());
             const std::string problem = replace_file(
                 settings.save_state_path, save_state(parts, tie, picture, static_cast<i64>(std::time(nullptr))));
-            if (problem.empty())
-                std::fprintf(stderr, "[Main] Saved the state of frame %d to %s\n", frame, settings.save_state_path.c_str());
-            else
-                std::fprintf(stderr, "[Main] %s\n", problem.c_str());
+            if (problem.empty()) {
+                state_wanted = false;
+                std::fprintf(stderr, "[Main] Saved the state of frame %d to %s\n", frame,
+                             settings.save_state_path.c_str());
+            } else {
+                std::fprintf(stderr, "[Main] Couldn't save the state of frame %d to %s: %s\n", frame,
+                             settings.save_state_path.c_str(), problem.c_str());
+            }
         };
     }
     std::unique_ptr<Presenter> presenter;
@@ -213,5 +220,7 @@ int main(int argc, char* argv[]) {
         save_frame_bmp(framebuffer, menu_shot);
     }
     dump_final_frame(*vga, settings.dump_frame_path, loop.frame_index);
-    return cpu->faulted ? 2 : 0;
+    if (state_wanted && loop.frame_index <= settings.save_state_frame)
+        std::fprintf(stderr, "[Main] The run ended before frame %d: no state was saved\n", settings.save_state_frame);
+    return cpu->faulted ? 2 : state_wanted ? 1 : 0;
 }

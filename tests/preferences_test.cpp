@@ -32,8 +32,12 @@ TEST(Preferences, ReadingRules) {
         {"music_volume 40\nvoice_volume 0\n", 40, 0},
         {"music_volume 140 voice_volume -5", 100, 0},
         {"scale 2\nmusic_volume 30\nshader 1\n", 30, 100},  // others' keys and unknown ones pass by
-        {"music_volume loud\nvoice_volume 10\n", 100, 100},
-        {"voice_volume 20\nmusic_volume 99999999999\nmusic_volume 10\n", 100, 20},
+        // A line that cannot be read costs only itself.
+        {"music_volume loud\nvoice_volume 10\n", 100, 10},
+        {"voice_volume 20\nmusic_volume 99999999999\nmusic_volume 10\n", 10, 20},
+        {"theme dark\nvoice_volume 20\n", 100, 20},
+        {"music_volume 99999999999\r\nvoice_volume 20\r\n", 100, 20},
+        {"music_volume 30 voice_volume x music_volume 5\nvoice_volume 60", 30, 60},
     };
     for (const Case& c : cases) {
         fs::remove(home / "preferences.cfg");
@@ -60,6 +64,22 @@ TEST(Preferences, WrittenBesideTheLauncherSettingsWhichStayAsTheyWere) {
               "music_volume 25\nvoice_volume 80\naspect 1\ninteger_scaling 1\npause_unfocused 0\nmute_unfocused 1\n");
     EXPECT_EQ(load_preferences(), chosen);
     EXPECT_EQ(file_bytes(home / "launcher.cfg"), "scale 3\nfullscreen 1\n");
+}
+
+// What this runtime does not know stays in the file for the one that does: a later version's
+// keys, a player's notes. Its own keys are written once, with the values chosen now.
+TEST(Preferences, UnknownLinesAreKeptWhenSaving) {
+    const TempFolder home;
+    const ScopedVariable variable("QUORVEX_HOME", home.path().string());
+    put(home / "preferences.cfg", "theme dark\nmusic_volume 99999999999\n\n# quieter at night\nvoice_volume 20\n");
+    Preferences chosen = load_preferences();
+    EXPECT_EQ(chosen.voice_volume, 20);
+    chosen.music_volume = 70;
+    ASSERT_TRUE(save_preferences(chosen));
+    EXPECT_EQ(file_bytes(home / "preferences.cfg"),
+              "music_volume 70\nvoice_volume 20\naspect 0\ninteger_scaling 0\npause_unfocused 0\nmute_unfocused 0\n"
+              "theme dark\n# quieter at night\n");
+    EXPECT_EQ(load_preferences(), chosen);
 }
 
 }  // namespace

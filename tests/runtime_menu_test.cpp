@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -124,7 +125,7 @@ TEST_F(Commands, SaveThenLoadRestoresAndTheLoadCanBeUndone) {
     m->cpu.memory[0x500] = 0x22;
     const Outcome loaded = commands.load(1);
     EXPECT_TRUE(loaded.done) << loaded.message;
-    EXPECT_EQ(loaded.message, "Loaded frame 40 from Slot 1");
+    EXPECT_EQ(loaded.message, "Loaded Slot 1, saved " + saved_when(views[1].summary->made_at));
     EXPECT_EQ(m->loop.frame_index, 40);
     EXPECT_EQ(m->cpu.memory[0x500], 0x11);
 
@@ -169,6 +170,22 @@ TEST_F(Commands, RefusedLoadsChangeNothing) {
     EXPECT_EQ(views[2].kind, SlotKind::other_game);
     EXPECT_EQ(views[3].kind, SlotKind::damaged);
     EXPECT_EQ(views[4].kind, SlotKind::damaged);
+}
+
+// A load whose Undo load cannot be written would cost the game being played: it is refused, with
+// the reason, and the game goes on as it was.
+TEST_F(Commands, ALoadThatCouldNotBeUndoneIsNotMade) {
+    m->loop.frame_index = 40;
+    ASSERT_TRUE(commands.save(1).done);
+    fs::create_directories(home / "states" / "before-load.state");  // nothing can be written there
+    m->loop.frame_index = 90;
+    m->cpu.memory[0x500] = 0x44;
+    const Outcome outcome = commands.load(1);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.message, "Didn't load Slot 1: the game as it is couldn't be kept for Undo load "
+                               "(something other than a file is there)");
+    EXPECT_EQ(m->loop.frame_index, 90);
+    EXPECT_EQ(m->cpu.memory[0x500], 0x44);
 }
 
 TEST_F(Commands, ScreenshotsAreNumberedPngFiles) {

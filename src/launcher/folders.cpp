@@ -11,12 +11,6 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "host_path.h"
 #include "launcher/crc32.h"
 
@@ -206,28 +200,4 @@ bool write_file(const std::string& path, const std::string& bytes) {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     return std::fclose(file) == 0 && written && flushed;
-}
-
-std::string replace_file(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    std::FILE* file = open_host_file(temporary, "wb");
-    if (!file)
-        return "Couldn't write " + temporary + ": " + std::generic_category().message(errno);
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-#ifdef _WIN32
-    written = written && _commit(_fileno(file)) == 0;
-#else
-    written = written && ::fsync(fileno(file)) == 0;
-#endif
-    const int error = errno;
-    written = std::fclose(file) == 0 && written;
-    std::error_code rename_error;
-    if (written)
-        fs::rename(host_path(temporary), host_path(path), rename_error);
-    if (!written || rename_error) {
-        std::error_code ignored;
-        fs::remove(host_path(temporary), ignored);
-        return "Couldn't write " + path + ": " + (rename_error ? rename_error.message() : std::generic_category().message(error));
-    }
-    return {};
 }

@@ -65,7 +65,3 @@ std::error_code read_whole_file(const std::string& path, std::string& bytes,
                                 std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max());
 // Creates or truncates the file and writes the bytes; false on any failure.
 bool write_file(const std::string& path, const std::string& bytes);
-// Writes the bytes as the file at path, through a temporary file beside it that is flushed to the
-// disk and renamed over it, so the path holds the old file or the new one, whole. Empty, or the
-// reason it failed.
-std::string replace_file(const std::string& path, const std::string& bytes);

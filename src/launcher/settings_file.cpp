@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "launcher/folders.h"
+#include "own_files.h"
 
 void read_setting_pairs(const std::string& path, const std::function<void(const std::string& key, i32 value)>& apply) {
     if (path.empty())
@@ -36,7 +37,8 @@ void save_settings(const LaunchSettings& settings) {
     const std::string path = settings_path();
     if (path.empty())
         return;
-    // The same bytes on every platform: lines end with "\n" on Windows too. Only a regular file is
-    // written, and opening never waits (a FIFO there is left alone).
-    write_file(path, "scale " + std::to_string(settings.scale) + "\nfullscreen " + (settings.fullscreen ? "1" : "0") + "\n");
+    // The same bytes on every platform: lines end with "\n" on Windows too. Replaced whole, never
+    // written through a link, and never among the game's files; a FIFO there is left alone.
+    write_own_file(path, "scale " + std::to_string(settings.scale) + "\nfullscreen " +
+                             (settings.fullscreen ? "1" : "0") + "\n");
 }

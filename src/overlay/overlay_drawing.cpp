@@ -36,6 +36,19 @@ void draw_text(std::span<u32> frame, std::string_view text, int centre_x, int to
     draw_text_from(frame, text, centre_x - ui_font_width / 2 * static_cast<int>(text.size()), top_y, colour);
 }
 
+std::vector<std::string> wrap_text(std::string_view text, int columns) {
+    const std::size_t width_of_line = static_cast<std::size_t>(std::max(columns, 1));
+    std::vector<std::string> lines;
+    while (text.size() > width_of_line) {
+        const std::size_t space = text.rfind(' ', width_of_line);
+        const std::size_t end = space == std::string_view::npos || space == 0 ? width_of_line : space;
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end == space ? end + 1 : end);
+    }
+    lines.emplace_back(text);
+    return lines;
+}
+
 void draw_outline(std::span<u32> frame, int x, int y, int w, int h, u32 colour) {
     const int right = x + w - 1;
     for (int column = x; column <= std::min(right, width - 1); ++column) {

@@ -4,7 +4,9 @@
 // of the game, in software, with the built-in font. Everything outside the frame is skipped.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fixed_width.h"
 
@@ -24,6 +26,10 @@ inline constexpr u32 overlay_cream = 0xFFF0E6D8;
 void draw_text(std::span<u32> frame, std::string_view text, int centre_x, int top_y, u32 colour);
 // The same with the first glyph at left_x.
 void draw_text_from(std::span<u32> frame, std::string_view text, int left_x, int top_y, u32 colour);
+
+// The text in lines of at most columns glyphs, broken at the last space that fits (the space
+// itself dropped), or inside a word longer than a line. Text that fits is one line, as it is.
+std::vector<std::string> wrap_text(std::string_view text, int columns);
 
 // A one-pixel border; its right column only when it lies inside the frame.
 void draw_outline(std::span<u32> frame, int x, int y, int width, int height, u32 colour);

@@ -9,6 +9,7 @@
 #include "dos/dos_machine.h"
 #include "host_path.h"
 #include "launcher/folders.h"
+#include "own_files.h"
 #include "shell/main_loop.h"
 #include "shell/png_image.h"
 #include "shell/preferences.h"
@@ -17,10 +18,15 @@
 
 namespace {
 
-Outcome told(bool done, std::string message) {
-    std::fprintf(stderr, "[Main] %s\n", message.c_str());
+// The outcome as the player reads it, and on standard error as a maintainer does, when that
+// differs (with the path, the frame).
+Outcome told(bool done, std::string message, const std::string& logged = {}) {
+    std::fprintf(stderr, "[Main] %s\n", (logged.empty() ? message : logged).c_str());
     return {done, std::move(message)};
 }
+
+// The player's message with the path a maintainer needs.
+std::string with_path(const std::string& message, const std::string& path) { return message + " (" + path + ")"; }
 
 // The first free number in the folder: "quorvex-0001.png", "quorvex-0002.png"...
 std::string next_screenshot_stem(const std::string& folder) {
@@ -44,17 +50,21 @@ std::array<SlotView, slot_count> HostCommands::view_slots() const {
     return views;
 }
 
-Outcome HostCommands::save(int slot) {
-    const std::string label = state_slots[slot].label;
+std::string HostCommands::keep(int slot) {
     const std::string path = slot_path(slot, true);
     if (path.empty())
-        return told(false, "Couldn't save to " + label + ": there is no home folder to keep states in");
+        return "there is no home folder to keep states in";
     if (among_game_files(path, machine.dos.data_folder))
-        return told(false, "Couldn't save to " + label + ": states are never kept among the game's files");
-    const std::string problem =
-        replace_file(path, save_state(machine, tie, framebuffer, static_cast<i64>(std::time(nullptr))));
-    if (!problem.empty())
-        return told(false, problem);
+        return "states are never kept among the game's files";
+    return replace_file(path, save_state(machine, tie, framebuffer, static_cast<i64>(std::time(nullptr))));
+}
+
+Outcome HostCommands::save(int slot) {
+    const std::string label = state_slots[slot].label;
+    if (const std::string problem = keep(slot); !problem.empty()) {
+        const std::string message = "Couldn't save to " + label + ": " + problem;
+        return told(false, message, with_path(message, slot_path(slot, false)));
+    }
     return told(true, "Saved frame " + std::to_string(machine.loop.frame_index) + " to " + label);
 }
 
@@ -66,14 +76,20 @@ Outcome HostCommands::load(int slot) {
     std::string bytes;
     if (const auto error = read_state_file(path, bytes))
         return told(false, "Couldn't load " + label + ": it can't be read (" + error.message() + ")");
-    if (const auto summary = summarize_state(bytes, tie); !summary || !summary->same_game)
+    const auto summary = summarize_state(bytes, tie);
+    if (!summary || !summary->same_game)
         return told(false, "Couldn't load " + label + ": " + load_state(bytes, machine, tie));
-    if (const Outcome kept = save(before_load_slot); !kept.done)
-        std::fprintf(stderr, "[Main] The game before this load couldn't be kept.\n");
+    // A load that could not be undone would cost the game being played: it is not made.
+    if (const std::string problem = keep(before_load_slot); !problem.empty()) {
+        const std::string message =
+            "Didn't load " + label + ": the game as it is couldn't be kept for Undo load (" + problem + ")";
+        return told(false, message, with_path(message, slot_path(before_load_slot, false)));
+    }
     if (const std::string problem = load_state(bytes, machine, tie); !problem.empty())
         return told(false, "Couldn't load " + label + ": " + problem);
     machine.vga.compose_frame(framebuffer.data());
-    return told(true, "Loaded frame " + std::to_string(machine.loop.frame_index) + " from " + label);
+    return told(true, "Loaded " + label + ", saved " + saved_when(summary->made_at),
+                "Loaded frame " + std::to_string(machine.loop.frame_index) + " from " + label);
 }
 
 Outcome HostCommands::screenshot(const Picture* seen) {
@@ -82,13 +98,20 @@ Outcome HostCommands::screenshot(const Picture* seen) {
     if (folder.empty() || (std::filesystem::create_directories(host_path(folder), error), error))
         return told(false, "Couldn't save a screenshot: there is no home folder to keep it in");
     const std::string stem = next_screenshot_stem(folder);
-    std::string problem = replace_file(folder + stem + ".png",
-                                       png_file(framebuffer, VgaAdapter::frame_width, VgaAdapter::frame_height));
+    const std::string frame_path = folder + stem + ".png";
+    const std::string window_path = folder + stem + "-window.png";
+    const std::string refused = "Couldn't save a screenshot: screenshots are never kept among the game's files";
+    if (among_game_files(frame_path, machine.dos.data_folder))
+        return told(false, refused, with_path(refused, frame_path));
+    std::string problem =
+        replace_file(frame_path, png_file(framebuffer, VgaAdapter::frame_width, VgaAdapter::frame_height));
     if (problem.empty() && seen)
-        problem = replace_file(folder + stem + "-window.png", png_file(seen->pixels, seen->width, seen->height));
-    if (!problem.empty())
-        return told(false, problem);
-    return told(true, "Screenshot saved to " + folder + stem + ".png");
+        problem = replace_file(window_path, png_file(seen->pixels, seen->width, seen->height));
+    if (!problem.empty()) {
+        const std::string message = "Couldn't save a screenshot: " + problem;
+        return told(false, message, with_path(message, frame_path));
+    }
+    return told(true, "Screenshot saved to " + frame_path);
 }
 
 void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& presenter) {
@@ -117,9 +140,13 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
     case HostCommand::quick_save:
         presenter.notice(save(quick_slot).message);
         break;
-    case HostCommand::quick_load:
-        presenter.notice(load(quick_slot).message);
+    case HostCommand::quick_load: {
+        const Outcome outcome = load(quick_slot);
+        if (outcome.done)
+            presenter.after_load(loop);
+        presenter.notice(outcome.message);
         break;
+    }
     case HostCommand::save_slot:
         if (!state_slots[menu.slot].player_saves) {
             menu.status = std::string(state_slots[menu.slot].label) + " keeps the game as it was before a load";
@@ -134,7 +161,7 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
         menu.slots = view_slots();
         if (outcome.done) {
             loop.menu_open = false;
-            loop.release_buttons();
+            presenter.after_load(loop);
             presenter.notice(outcome.message);
         }
         break;
@@ -144,7 +171,7 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
         machine.audio.music_volume = loop.choices.music_volume;
         machine.audio.voice_volume = loop.choices.voice_volume;
         presenter.choose_display(loop.choices.aspect, loop.choices.integer_scaling);
-        if (!save_preferences(loop.choices))
+        if (!save_preferences(loop.choices, machine.dos.data_folder))
             std::fprintf(stderr, "[Main] Couldn't keep the choices in %s\n", preferences_path().c_str());
         break;
     case HostCommand::quit:

@@ -45,6 +45,9 @@ public:
     std::array<SlotView, slot_count> view_slots() const;
 
 private:
+    // The machine as it stands into the slot's file: empty, or why not.
+    std::string keep(int slot);
+
     MachineParts machine;
     std::string tie;
     std::span<u32> framebuffer;

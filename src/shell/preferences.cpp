@@ -1,38 +1,94 @@
 #include "shell/preferences.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "launcher/folders.h"
-#include "launcher/settings_file.h"
+#include "own_files.h"
 
+namespace {
+
+// Each choice's key, read and written through the same entry.
+struct Key {
+    const char* name;
+    i32 (*get)(const Preferences& p);
+    void (*set)(Preferences& p, i32 value);
+};
+
+i32 volume(i32 value) { return std::clamp<i32>(value, 0, Preferences::full_volume); }
+
+constexpr Key keys[] = {
+    {"music_volume", [](const Preferences& p) { return p.music_volume; },
+     [](Preferences& p, i32 v) { p.music_volume = volume(v); }},
+    {"voice_volume", [](const Preferences& p) { return p.voice_volume; },
+     [](Preferences& p, i32 v) { p.voice_volume = volume(v); }},
+    {"aspect", [](const Preferences& p) { return static_cast<i32>(p.aspect); },
+     [](Preferences& p, i32 v) { p.aspect = v != 0 ? Aspect::four_by_three : Aspect::square; }},
+    {"integer_scaling", [](const Preferences& p) { return i32{p.integer_scaling}; },
+     [](Preferences& p, i32 v) { p.integer_scaling = v != 0; }},
+    {"pause_unfocused", [](const Preferences& p) { return i32{p.pause_unfocused}; },
+     [](Preferences& p, i32 v) { p.pause_unfocused = v != 0; }},
+    {"mute_unfocused", [](const Preferences& p) { return i32{p.mute_unfocused}; },
+     [](Preferences& p, i32 v) { p.mute_unfocused = v != 0; }},
+};
+
+const Key* key_named(const std::string& name) {
+    const auto found = std::find_if(std::begin(keys), std::end(keys), [&](const Key& k) { return name == k.name; });
+    return found == std::end(keys) ? nullptr : found;
+}
+
+// The file's lines; none when it is missing or not a small regular file.
+std::vector<std::string> file_lines() {
+    constexpr std::uintmax_t longest_preferences = 64 * 1024;
+    std::string text;
+    std::vector<std::string> lines;
+    const std::string path = preferences_path();
+    if (path.empty() || read_whole_file(path, text, longest_preferences))
+        return lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The line's first word, the key it would set.
+std::string first_word(const std::string& line) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    return word;
+}
+
+}  // namespace
+
+// Each line on its own: its "key value" pairs are taken up to the first that is malformed, and
+// the next line is read whatever this one held, so one bad or unknown line costs only itself.
 Preferences load_preferences() {
     Preferences preferences;
-    read_setting_pairs(preferences_path(), [&](const std::string& key, i32 value) {
-        const i32 volume = std::clamp<i32>(value, 0, Preferences::full_volume);
-        if (key == "music_volume")
-            preferences.music_volume = volume;
-        else if (key == "voice_volume")
-            preferences.voice_volume = volume;
-        else if (key == "aspect")
-            preferences.aspect = value != 0 ? Aspect::four_by_three : Aspect::square;
-        else if (key == "integer_scaling")
-            preferences.integer_scaling = value != 0;
-        else if (key == "pause_unfocused")
-            preferences.pause_unfocused = value != 0;
-        else if (key == "mute_unfocused")
-            preferences.mute_unfocused = value != 0;
-    });
+    for (const std::string& line : file_lines()) {
+        std::istringstream in(line);
+        std::string name;
+        i32 value = 0;
+        while (in >> name >> value)
+            if (const Key* key = key_named(name))
+                key->set(preferences, value);
+    }
     return preferences;
 }
 
-bool save_preferences(const Preferences& preferences) {
+// Every choice, then the lines this runtime does not know, as they were: a later version's
+// settings, or a player's notes.
+bool save_preferences(const Preferences& preferences, const std::string& data_folder) {
     const std::string path = preferences_path();
-    const auto line = [](const char* key, i32 value) { return std::string(key) + " " + std::to_string(value) + "\n"; };
-    return !path.empty() && write_file(path, line("music_volume", preferences.music_volume) +
-                                                 line("voice_volume", preferences.voice_volume) +
-                                                 line("aspect", static_cast<i32>(preferences.aspect)) +
-                                                 line("integer_scaling", preferences.integer_scaling) +
-                                                 line("pause_unfocused", preferences.pause_unfocused) +
-                                                 line("mute_unfocused", preferences.mute_unfocused));
+    if (path.empty())
+        return false;
+    std::string text;
+    for (const Key& key : keys)
+        text += std::string(key.name) + " " + std::to_string(key.get(preferences)) + "\n";
+    for (const std::string& line : file_lines())
+        if (const std::string word = first_word(line); !word.empty() && !key_named(word))
+            text += line + "\n";
+    return write_own_file(path, text, data_folder).empty();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // "preferences.cfg" in the home folder: the player's choices that launcher.cfg does not hold, as
-// "key value" lines read by the same rules (unknown keys ignored, values clamped to their range).
+// "key value" lines (unknown keys ignored, values clamped to their range).
+
+#include <string>
 
 #include "fixed_width.h"
 
@@ -20,7 +22,9 @@ struct Preferences {
     bool operator==(const Preferences&) const = default;
 };
 
-// The file's choices over the defaults; a missing file gives the defaults.
+// The file's choices over the defaults; a missing file gives the defaults, and a line that cannot
+// be read is passed by.
 Preferences load_preferences();
-// Writes every choice; false when the file cannot be written.
-bool save_preferences(const Preferences& preferences);
+// Writes every choice, keeping the file's lines of keys it does not know; false when the file
+// cannot be written, or would lie among the game's files (data_folder's or the installed one's).
+bool save_preferences(const Preferences& preferences, const std::string& data_folder = {});

@@ -11,7 +11,7 @@
 #include "shell/key_map.h"
 #include "shell/gamepad_map.h"
 #include "shell/main_loop.h"
-#include "overlay/overlay_drawing.h"
+#include "overlay/notice_bar.h"
 #include "overlay/quit_box.h"
 #include "shell/runtime_menu.h"
 #include "shell/viewport.h"
@@ -218,10 +218,7 @@ void Presenter::draw(std::span<const u32> picture) {
 void Presenter::present(std::span<const u32> framebuffer) {
     if (!notice_text.empty() && SDL_GetTicks() < notice_until_ms) {
         box_frame.assign(framebuffer.begin(), framebuffer.end());
-        constexpr int bar_height = 20;
-        constexpr int bar_top = VgaAdapter::frame_height - bar_height;
-        fill_rect(box_frame, {0, bar_top, VgaAdapter::frame_width, bar_height}, 0xFF000000u);
-        draw_text_from(box_frame, notice_text, 6, bar_top + 2, overlay_cream);
+        draw_notice(box_frame, notice_text);
         draw(box_frame);
     } else {
         notice_text.clear();
@@ -284,6 +281,9 @@ void Presenter::poll_events(MainLoop& loop) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         to_picture_coordinates(event);
+        // Fast-forward lasts while its key is held: released over a box or the menu, it ends too.
+        if (event.type == SDL_EVENT_KEY_UP && event.key.key == fast_forward_key)
+            loop.fast_forward = false;
         if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED)
             loop.running = false;
         else if (event.type == SDL_EVENT_WINDOW_FOCUS_LOST)
@@ -334,8 +334,6 @@ void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
         handle_key(event.key);
         break;
     case SDL_EVENT_KEY_UP:
-        if (event.key.key == fast_forward_key)
-            loop.fast_forward = false;
         handle_key(event.key);
         break;
     case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
@@ -588,12 +586,27 @@ void Presenter::lose_focus(MainLoop& loop) {
 
 void Presenter::gain_focus(MainLoop& loop) {
     loop.focused = has_focus = true;
+    keys_held_now_wait();
+}
+
+void Presenter::keys_held_now_wait() {
     int count = 0;
     const bool* down = SDL_GetKeyboardState(&count);
     pressed_elsewhere.clear();
     for (int i = 0; i < count; ++i)
         if (down[i])
             pressed_elsewhere.insert(static_cast<SDL_Scancode>(i));
+}
+
+// The loaded game holds the keys and buttons that were down when it was saved, and the live
+// game's went with it: the loaded one is told they are all up, and what is held now is treated
+// as after a focus change, the game's once it has come up and gone down again.
+void Presenter::after_load(MainLoop& loop) {
+    held_keys.clear();
+    machine.release_keys();
+    keys_held_now_wait();
+    stick_x = stick_y = 0;
+    loop.release_buttons();
 }
 
 void Presenter::handle_pointer(MainLoop& loop, float x, float y) {

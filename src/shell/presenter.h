@@ -45,6 +45,9 @@ public:
     // renderer cannot be read.
     Picture capture(std::span<const u32> framebuffer);
     void show_pointer(bool shown);
+    // After a state is loaded: the game sees every key and button up, whatever was held when it
+    // was saved or is held now.
+    void after_load(MainLoop& loop);
     // The picture's aspect and fullscreen scaling, as the player changes them while playing.
     void choose_display(Aspect aspect, bool integer_scaling);
 
@@ -69,6 +72,8 @@ private:
     void release_held_keys();
     void lose_focus(MainLoop& loop);
     void gain_focus(MainLoop& loop);
+    // The keys down now went down for something else: none reaches the game until it comes up.
+    void keys_held_now_wait();
     void handle_pointer(MainLoop& loop, float x, float y);
 
     DosMachine& machine;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "overlay/overlay_drawing.h"
 #include "overlay/ui_font.h"
@@ -49,15 +50,6 @@ int at_item(int x, int y) {
     return -1;
 }
 
-std::string local_time(i64 seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    const std::tm* local = std::localtime(&t);
-    char text[32] = "time unknown";
-    if (local)
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
-    return text;
-}
-
 std::string slot_line(int index, const SlotView& view) {
     std::string line = state_slots[index].label;
     line.resize(10, ' ');
@@ -69,7 +61,7 @@ std::string slot_line(int index, const SlotView& view) {
     case SlotKind::other_game:
         return line + "(another copy)";
     case SlotKind::ready:
-        return line + local_time(view.summary->made_at);
+        return line + saved_when(view.summary->made_at);
     }
     return line;
 }
@@ -252,10 +244,23 @@ void RuntimeMenu::draw(std::span<u32> frame) const {
                   thumbnail_top + thumbnail_height + 6, overlay_cream);
     }
 
+    // A status of one line sits under the keys; a longer one is wrapped to end at the panel's
+    // foot, over the keys when it needs their room, so its reason is read whole.
+    constexpr int line_pitch = ui_font_height + 2;
+    constexpr int status_top = panel.y + panel.h - 32;
+    constexpr int status_columns = (panel.w - 16) / ui_font_width;
+    constexpr int most_status_lines = (panel.y + panel.h - 4 - keys_top) / line_pitch;
+    std::vector<std::string> lines = wrap_text(status, status_columns);
+    if (lines.size() > std::size_t{most_status_lines})
+        lines.resize(most_status_lines);
+    const int lines_top =
+        lines.size() == 1 ? status_top : panel.y + panel.h - 4 - line_pitch * static_cast<int>(lines.size());
     int y = keys_top;
     for (const char* line : key_lines) {
-        draw_text(frame, line, width / 2, y, overlay_gold);
-        y += ui_font_height + 2;
+        if (y + ui_font_height <= lines_top)
+            draw_text(frame, line, width / 2, y, overlay_gold);
+        y += line_pitch;
     }
-    draw_text(frame, status, width / 2, panel.y + panel.h - 32, overlay_cream);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        draw_text(frame, lines[i], width / 2, lines_top + line_pitch * static_cast<int>(i), overlay_cream);
 }

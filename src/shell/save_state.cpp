@@ -217,9 +217,3 @@ std::error_code read_state_file(const std::string& path, std::string& bytes) {
     constexpr std::uintmax_t longest_state = std::uintmax_t{64} << 20;
     return read_whole_file(path, bytes, longest_state);
 }
-
-bool among_game_files(const std::string& path, const std::string& data_folder) {
-    std::error_code error;
-    const auto folder = fs::absolute(host_path(path), error).parent_path();
-    return !error && fs::equivalent(folder, host_path(data_folder), error);
-}

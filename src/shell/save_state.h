@@ -60,6 +60,3 @@ std::string load_state(std::string_view bytes, const MachineParts& machine, cons
 
 // The state file at path, refused when it is far larger than any state.
 std::error_code read_state_file(const std::string& path, std::string& bytes);
-
-// The path lies in the game's own folder, where a state or a screenshot could take a save's place.
-bool among_game_files(const std::string& path, const std::string& data_folder);

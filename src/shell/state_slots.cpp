@@ -1,5 +1,6 @@
 #include "shell/state_slots.h"
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,15 @@ std::string slot_path(int slot, bool make_folder) {
         std::filesystem::create_directories(host_path(folder), ignored);
     }
     return folder + state_slots[slot].file;
+}
+
+std::string saved_when(i64 made_at) {
+    const std::time_t t = static_cast<std::time_t>(made_at);
+    const std::tm* local = std::localtime(&t);
+    char text[32] = "time unknown";
+    if (local)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
+    return text;
 }
 
 SlotView view_slot(int slot, const std::string& tie) {

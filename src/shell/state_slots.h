@@ -34,5 +34,8 @@ struct SlotView {
     std::optional<StateSummary> summary;  // for ready and other_game
 };
 
+// When a state was made, as a player reads it: "2027-01-04 10:45" in local time.
+std::string saved_when(i64 made_at);
+
 // What the slot holds, for the game tied by tie.
 SlotView view_slot(int slot, const std::string& tie);

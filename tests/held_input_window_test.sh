@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# What the game sees held, across the host's own boxes and loads, in a real window under Xvfb
+# driven with xdotool: fast-forward ends with its key released over a box, and after a load the
+# game sees every key and button up that was held when the state was saved. input_log
+# (tests/guest/input_log.asm) logs each frame, each keyboard byte and each change of the mouse.
+# Usage: held_input_window_test.sh QUORVEX INPUT_LOG_EXE
+set -euo pipefail
+quorvex=$1 guest=$2
+
+source "$(dirname "$0")/x_session.sh"
+x_session 1280x800 openbox
+game_session
+cp "$guest" "$game/QRXSYS.EXE"
+
+said() { grep -c "$1" "$log" || true; }
+frame() { printf '%d' "0x$(sed -n 's/^\[DOS stdout\] F //p' "$log" | tail -n 1)"; }
+# What the game logged of a kind (K or M) after the last load.
+since_load() {
+  awk -v kind="[DOS stdout] $1 " '/^\[Main\] Loaded frame /{got=""; next}
+    index($0, kind) == 1 {got = got substr($0, length(kind) + 1) " "} END {printf "%s", got}' "$log"
+}
+# The game's frames in one second: about 60, and 20 times that while fast-forward runs.
+frames_a_second() {
+  local before
+  before=$(frame)
+  sleep 1
+  echo $(($(frame) - before))
+}
+normal_speed() {
+  local rate
+  rate=$(frames_a_second)
+  [ "$rate" -lt 150 ] || fail "$1: the game ran $rate frames a second"
+}
+
+start_program "$quorvex" --data-dir "$game"
+soon "the game runs" 1 said "^\[DOS stdout\] F 0010"
+
+echo "--- fast-forward ends when its key is released over the quit box or the menu"
+for box in Escape F11; do
+  xdotool keydown grave
+  sleep 0.5
+  xdotool key "$box"
+  sleep 0.3
+  xdotool keyup grave
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.3
+  normal_speed "after \` was released over $box"
+done
+[ "$(said '^\[Main\] Fast-forward ran')" -eq 2 ] || fail "fast-forward did not end twice"
+
+echo "--- a key held at a save is up after the load"
+xdotool keydown Right
+soon "Right down" 1 said "^\[DOS stdout\] K 4D$"
+xdotool key Insert
+soon "a quick save" 1 said "^\[Main\] Saved frame [0-9]* to Quick$"
+xdotool keyup Right
+sleep 0.3
+xdotool key Home
+soon "a quick load" 1 said "^\[Main\] Loaded frame [0-9]* from Quick$"
+soon "Right released for the loaded game" "CD " since_load K
+
+echo "--- a mouse button held at a save is up after the load, and stays up"
+xdotool mousemove --window "$window" 100 100; settle
+xdotool mousedown 1; settle
+xdotool key Insert
+soon "a second quick save" 2 said "^\[Main\] Saved frame [0-9]* to Quick$"
+xdotool mouseup 1; settle
+xdotool key Home
+soon "a second quick load" 2 said "^\[Main\] Loaded frame [0-9]* from Quick$"
+sleep 0.5
+xdotool mousemove --window "$window" 300 200; settle
+# The buttons of each change of the mouse the game saw since the load: the release, then the move.
+buttons() { since_load M | awk '{for (i = 1; i <= NF; i += 3) printf "%s ", $i}'; }
+soon "the game saw the button up, and up as the pointer moved" "0000 0000 " buttons
+
+xdotool key Escape Return
+expect_exit "quit" 0
+echo "PASS"
