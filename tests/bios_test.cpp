@@ -69,6 +69,14 @@ TEST_F(BiosKeyboardTest, FloodsAreBounded) {
     machine.scan_codes.clear();
     machine.key_event(0x1D, 0, true);  // the next press of ctrl is seen again
     EXPECT_EQ(machine.scan_codes.size(), 1u);
+
+    // A key held with a fast repeat: the repeats past the bound are lost, its release is not.
+    machine.scan_codes.clear();
+    for (int i = 0; i < 40; ++i)
+        machine.key_event(0x16, 0x1675, true);
+    machine.key_event(0x16, 0x1675, false);
+    EXPECT_EQ(machine.scan_codes.size(), 17u);
+    EXPECT_EQ(machine.scan_codes.back(), 0x96);
 }
 
 TEST_F(BiosKeyboardTest, ControllerRepeatsItsLastByteUntilTheNextArrives) {

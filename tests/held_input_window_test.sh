@@ -19,6 +19,9 @@ since_load() {
   awk -v kind="[DOS stdout] $1 " '/^\[Main\] Loaded frame /{got=""; next}
     index($0, kind) == 1 {got = got substr($0, length(kind) + 1) " "} END {printf "%s", got}' "$log"
 }
+# The keyboard bytes the game logged, and those after the first N of them.
+key_count() { grep -c '^\[DOS stdout\] K ' "$log" || true; }
+keys_since() { sed -n 's/^\[DOS stdout\] K //p' "$log" | tail -n "+$(($1 + 1))" | tr '\n' ' '; }
 # The game's frames in one second: about 60, and 20 times that while fast-forward runs.
 frames_a_second() {
   local before
@@ -48,6 +51,23 @@ for box in Escape F11; do
   normal_speed "after \` was released over $box"
 done
 [ "$(said '^\[Main\] Fast-forward ran')" -eq 2 ] || fail "fast-forward did not end twice"
+
+echo "--- a key held across the quit box and the menu comes up once for the game"
+for box in Escape F11; do
+  before=$(key_count)
+  xdotool keydown s
+  soon "S down" "1F " keys_since "$before"
+  xdotool key "$box"
+  sleep 0.3
+  xdotool key "$box"
+  sleep 0.3
+  xdotool keyup s
+  sleep 0.5
+  # Escape's own release reaches the game after the box, as every release does; S's second does not.
+  expected="1F 9F "
+  [ "$box" = Escape ] && expected="1F 9F 81 "
+  expect "S across $box" "$(keys_since "$before")" "$expected"
+done
 
 echo "--- a key held at a save is up after the load"
 xdotool keydown Right

@@ -112,6 +112,34 @@ TEST_F(MouseTest, ButtonChangesArriveOneFramePerEventInOrder) {
     }
 }
 
+// 300 quick clicks and a move: the queue stays a few frames long, every press that waits has its
+// release, and the move after them is among the next frames' events.
+TEST_F(MouseTest, ClicksFasterThanTheGameTakesThemAreBounded) {
+    install(0x1F);
+    for (int i = 0; i < 300; ++i) {
+        machine.mouse_event(100, 100, 1);
+        machine.mouse_event(100, 100, 0);
+    }
+    machine.mouse_event(300, 200, 0);
+    EXPECT_LE(machine.mouse_events.size(), 10u);
+    int presses = 0;
+    int releases = 0;
+    for (const MouseEvent& e : machine.mouse_events) {
+        presses += (e.condition & 0x02) != 0;
+        releases += (e.condition & 0x04) != 0;
+    }
+    EXPECT_EQ(presses, releases);
+    EXPECT_EQ(machine.mouse_events.back().x, 300);
+
+    // A press that waits keeps its release however full the queue is by then.
+    machine.mouse_events.clear();
+    machine.mouse_event(0, 0, 2);
+    for (int i = 0; i < 20; ++i)
+        machine.mouse_event(i % 2 ? 10 : 20, 0, i % 2 ? 3 : 2);
+    machine.mouse_event(0, 0, 0);
+    EXPECT_EQ(machine.mouse_events.back().condition & 0x10, 0x10);
+}
+
 TEST_F(MouseTest, PositionIsClampedAndScaledIntoTheGuestRanges) {
     struct Case {
         u16 x_min, x_max, y_min, y_max;

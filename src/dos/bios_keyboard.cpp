@@ -17,18 +17,21 @@ constexpr std::size_t most_waiting_scan_codes = 16;
 
 }  // namespace
 
-// A press that finds the controller's queue full is dropped, and so is its release; every other
-// release is queued even then, so that no key the guest saw go down stays down for it.
+// A press (or a typematic repeat) that finds the controller's queue full is dropped, and so is
+// the release of a key whose press was dropped while it was up for the guest. Every other release
+// is queued even then: a key the guest saw go down always comes up for it, however many of its
+// repeats were lost.
 void DosMachine::key_event(u8 scan_code, u16 key_word, bool pressed) {
     const u8 make = static_cast<u8>(scan_code & ~break_bit);
-    const bool dropped = dropped_presses.contains(make);
-    if (pressed && !dropped && scan_codes.size() >= most_waiting_scan_codes)
-        dropped_presses.insert(make);
-    else if (!pressed && dropped)
-        dropped_presses.erase(make);
-    else if (!(pressed && dropped)) {
+    if (pressed && scan_codes.size() >= most_waiting_scan_codes) {
+        if (!keys_down[make])
+            dropped_presses[make] = true;
+    } else if (!pressed && dropped_presses[make] && !keys_down[make]) {
+        dropped_presses[make] = false;
+    } else {
         scan_codes.push_back(pressed ? make : static_cast<u8>(make | break_bit));
         keys_down[make] = pressed;
+        dropped_presses[make] = false;
     }
     // Keys without a character or scan word (the shifts) reach only the controller.
     if (pressed && key_word != 0 && bios_keys.size() < bios_buffer_keys)
@@ -36,7 +39,6 @@ void DosMachine::key_event(u8 scan_code, u16 key_word, bool pressed) {
 }
 
 void DosMachine::release_keys() {
-    dropped_presses.clear();
     for (u8 make = 0; make < keys_down.size(); ++make)
         if (keys_down[make])
             key_event(make, 0, false);

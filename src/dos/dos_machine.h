@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -100,9 +99,10 @@ public:
     u16 callback_offset = 0;
     bool in_callback = false;
     std::deque<MouseEvent> mouse_events;
+    u16 dropped_clicks = 0;  // buttons whose press found the queue full: their release is dropped too
     std::deque<u8> scan_codes;
-    std::set<u8> dropped_presses;  // make codes whose press found the queue full; their release is dropped too
-    std::bitset<128> keys_down;    // make codes the guest was sent without their break since
+    std::bitset<128> keys_down;        // make codes the guest was sent without their break since
+    std::bitset<128> dropped_presses;  // presses lost to a full queue while the key was up
     u8 last_scan_code = 0;
     std::deque<u16> bios_keys;
     u8 dsp_data = 0xAA;

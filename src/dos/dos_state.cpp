@@ -222,6 +222,9 @@ void DosMachine::serialize(StateIo& io) {
     }
 
     if (io.loading()) {
+        // Presses the live run lost to a full queue are no concern of the loaded game's.
+        dropped_presses.reset();
+        dropped_clicks = 0;
         // The names are the host's own, after any remap: looked up with none.
         remap.clear();
         if (!io.failed())

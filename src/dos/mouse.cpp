@@ -26,6 +26,11 @@ constexpr u16 return_segment = 0xF000;
 constexpr u16 return_offset = 0x00FE;
 constexpr int callback_step_limit = 50000;
 
+// The callback takes one event a frame: past this many waiting, a press is dropped with its
+// release (moves still merge), so the game is never more than a few frames behind the pointer
+// however fast the clicks come.
+constexpr std::size_t most_waiting_events = 8;
+
 constexpr u16 driver_present = 0xFFFF;
 constexpr u16 button_count = 2;
 
@@ -151,7 +156,8 @@ u16 DosMachine::guest_mouse_x() const { return to_guest(mouse_x, x_min, x_max, l
 
 u16 DosMachine::guest_mouse_y() const { return to_guest(mouse_y, y_min, y_max, last_pixel_y); }
 
-// Motion collapses into one queued event; every button change keeps its own event and position.
+// Motion collapses into one queued event; every button change keeps its own event and position,
+// up to the bound.
 void DosMachine::mouse_event(int x, int y, u16 buttons) {
     x = std::clamp(x, 0, last_pixel_x);
     y = std::clamp(y, 0, last_pixel_y);
@@ -167,6 +173,15 @@ void DosMachine::mouse_event(int x, int y, u16 buttons) {
     mouse_x = x;
     mouse_y = y;
     mouse_buttons = buttons;
+    for (const ButtonConditions& b : button_conditions) {
+        if ((condition & b.pressed) && mouse_events.size() >= most_waiting_events) {
+            condition &= static_cast<u16>(~b.pressed);
+            dropped_clicks |= b.bit;
+        } else if ((condition & b.released) && (dropped_clicks & b.bit)) {
+            condition &= static_cast<u16>(~b.released);
+            dropped_clicks &= static_cast<u16>(~b.bit);
+        }
+    }
     if (condition == 0)
         return;
     const MouseEvent event{x, y, buttons, condition};
@@ -233,6 +248,7 @@ void DosMachine::reset_mouse() {
     callback_offset = 0;
     in_callback = false;
     mouse_events.clear();
+    dropped_clicks = 0;
 }
 
 void DosMachine::int33() {

@@ -456,8 +456,7 @@ void Presenter::handle_menu_event(MainLoop& loop, const SDL_Event& event) {
 }
 
 // Every key the guest saw go down is tracked until it comes up, so that it can be released for
-// the guest when the keyboard goes elsewhere. Releases of keys it never saw still reach it, as
-// they always have.
+// the guest when the keyboard goes elsewhere.
 void Presenter::handle_key(const SDL_KeyboardEvent& key) {
     // A key that went down while the window had no focus, or was already down when it came back,
     // was pressed for another window: it is not the game's until it has come up.
@@ -468,19 +467,17 @@ void Presenter::handle_key(const SDL_KeyboardEvent& key) {
             pressed_elsewhere.erase(key.scancode);
         return;
     }
-    guest_key(key.key, key.down);
+    guest_key({0, key.key}, key.key, key.down, key.repeat);
 }
 
-void Presenter::guest_key(SDL_Keycode key, bool down) {
+void Presenter::guest_key(const KeyHolder& holder, SDL_Keycode key, bool down, bool repeat) {
     const auto pc = pc_key(key);
     if (!pc)
         return;
-    const auto held = std::find_if(held_keys.begin(), held_keys.end(), [&](const HeldKey& h) { return h.key == key; });
-    if (down && held == held_keys.end())
-        held_keys.push_back({key, *pc});
-    else if (!down && held != held_keys.end())
-        held_keys.erase(held);
-    machine.key_event(pc->scan_code, pc->bios_word, down);
+    if (down)
+        keys.press(holder, *pc, repeat);
+    else
+        keys.release(holder, *pc);
 }
 
 // Pads plugged in before the run are announced as added too.
@@ -491,11 +488,11 @@ void Presenter::handle_pad_device(MainLoop& loop, const SDL_Event& event) {
             pads.push_back(pad);
         return;
     }
-    // A pad pulled out lets go of everything: keys, arrows leaned on, the mouse buttons.
+    // A pad pulled out lets go of what it held: its keys, the arrows leaned on, the mouse buttons.
     SDL_Gamepad* pad = SDL_GetGamepadFromID(event.gdevice.which);
     std::erase(pads, pad);
     SDL_CloseGamepad(pad);
-    release_held_keys();
+    keys.release_device(event.gdevice.which);
     stick_x = stick_y = 0;
     if (loop.host_buttons != 0)
         loop.release_buttons();
@@ -510,11 +507,16 @@ void Presenter::handle_pad_in_game(MainLoop& loop, const SDL_Event& event) {
         if (now == leaning)
             return;
         const bool across = &leaning == &stick_x;
-        const auto arrow = [&](int side) { return across ? (side < 0 ? SDLK_LEFT : SDLK_RIGHT) : (side < 0 ? SDLK_UP : SDLK_DOWN); };
+        const auto arrow = [&](int side) {
+            return across ? (side < 0 ? SDLK_LEFT : SDLK_RIGHT) : (side < 0 ? SDLK_UP : SDLK_DOWN);
+        };
+        // Each side of the stick holds its arrow, apart from the d-pad's and the keyboard's.
+        constexpr i64 stick_sides = 1000;
+        const auto side = [&](int s) { return KeyHolder{event.gaxis.which, stick_sides + arrow(s)}; };
         if (leaning != 0)
-            guest_key(arrow(leaning), false);
+            guest_key(side(leaning), arrow(leaning), false, false);
         if (now != 0)
-            guest_key(arrow(now), true);
+            guest_key(side(now), arrow(now), true, false);
         leaning = now;
         return;
     }
@@ -524,7 +526,7 @@ void Presenter::handle_pad_in_game(MainLoop& loop, const SDL_Event& event) {
     const bool down = event.gbutton.down;
     switch (control->action) {
     case PadAction::key:
-        guest_key(control->key, down);
+        guest_key({event.gbutton.which, event.gbutton.button}, control->key, down, false);
         break;
     case PadAction::left_button:
     case PadAction::right_button: {
@@ -572,11 +574,7 @@ void Presenter::move_pointer_by_pads(MainLoop& loop) {
         loop.menu.point(loop.pointer_x, loop.pointer_y);
 }
 
-void Presenter::release_held_keys() {
-    for (const HeldKey& h : held_keys)
-        machine.key_event(h.pc.scan_code, h.pc.bios_word, false);
-    held_keys.clear();
-}
+void Presenter::release_held_keys() { keys.release_all(); }
 
 void Presenter::lose_focus(MainLoop& loop) {
     loop.fast_forward = false;  // its release goes to another window
@@ -602,7 +600,7 @@ void Presenter::keys_held_now_wait() {
 // game's went with it: the loaded one is told they are all up, and what is held now is treated
 // as after a focus change, the game's once it has come up and gone down again.
 void Presenter::after_load(MainLoop& loop) {
-    held_keys.clear();
+    keys.forget();
     machine.release_keys();
     keys_held_now_wait();
     stick_x = stick_y = 0;

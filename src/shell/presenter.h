@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu/cpu386.h"
+#include "shell/guest_keys.h"
 #include "shell/host_commands.h"
 #include "shell/key_map.h"
 #include "shell/preferences.h"
@@ -24,7 +25,7 @@ class Presenter {
 public:
     static constexpr int max_window_side = 16384;  // pixels
 
-    explicit Presenter(DosMachine& machine) : machine(machine) {}
+    explicit Presenter(DosMachine& machine_) : machine(machine_) {}
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
@@ -64,7 +65,7 @@ private:
     void to_picture_coordinates(SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
     // A key press or release for the guest, from the keyboard or a pad, tracked while it is down.
-    void guest_key(SDL_Keycode key, bool down);
+    void guest_key(const KeyHolder& holder, SDL_Keycode key, bool down, bool repeat);
     void handle_pad_device(MainLoop& loop, const SDL_Event& event);
     void handle_pad_in_game(MainLoop& loop, const SDL_Event& event);
     void move_pointer_by_pads(MainLoop& loop);
@@ -87,11 +88,7 @@ private:
     Viewport viewport;
     bool video_started = false;
     std::vector<u32> box_frame;  // the game's frame with the quit box, the menu or a notice over it
-    struct HeldKey {
-        SDL_Keycode key;
-        PcKey pc;
-    };
-    std::vector<HeldKey> held_keys;          // as the guest sees them, in the order they went down
+    GuestKeys keys{machine};
     bool has_focus = true;
     bool pads_started = false;       // this window holds SDL's gamepad subsystem
     std::vector<SDL_Gamepad*> pads;  // every pad plugged in, all playing
