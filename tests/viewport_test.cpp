@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(Viewport, PlacesThePicture) {
@@ -16,10 +18,12 @@ TEST(Viewport, PlacesThePicture) {
     using enum Aspect;
     const Case cases[] = {
         {1280, 800, square, false, {{0, 0, 1280, 800}, 1, 1, false}},
-        {641, 401, square, false, {{0, 0, 641, 401}, 1, 1, false}},  // every line at least one row
-        {700, 438, square, false, {{0, 0, 700, 438}, 1, 1, false}},
-        {700, 500, square, false, {{0, 31, 700, 438}, 1, 1, false}},
-        {1366, 768, square, false, {{68, 0, 1229, 768}, 1, 1, false}},
+        // Not a whole multiple: doubled, then brought down smoothly, with no seam.
+        {641, 401, square, false, {{0, 0, 641, 401}, 2, 2, true}},
+        {700, 438, square, false, {{0, 0, 700, 438}, 2, 2, true}},
+        {700, 500, square, false, {{0, 31, 700, 438}, 2, 2, true}},
+        {1366, 768, square, false, {{68, 0, 1229, 768}, 2, 2, true}},
+        {800, 600, square, false, {{0, 50, 800, 500}, 2, 2, true}},
         {320, 200, square, false, {{0, 0, 320, 200}, 1, 1, true}},  // smaller: every line blended in
         {1920, 1080, square, true, {{320, 140, 1280, 800}, 1, 1, false}},
         {1920, 1200, square, true, {{0, 0, 1920, 1200}, 1, 1, false}},
@@ -39,18 +43,30 @@ TEST(Viewport, PlacesThePicture) {
     }
 }
 
+// A window pixel names the picture's pixel sampled at its centre, the one it shows.
 TEST(Viewport, WindowPixelsMapOntoThePicture) {
-    const Viewport v = fit_picture(1366, 768, Aspect::square, false);
-    float x = 0, y = 0;
-    to_picture(v, 68, 0, x, y);
-    EXPECT_FLOAT_EQ(x, 0);
-    EXPECT_FLOAT_EQ(y, 0);
-    to_picture(v, 68 + 1229, 768, x, y);
-    EXPECT_FLOAT_EQ(x, 640);
-    EXPECT_FLOAT_EQ(y, 400);
-    to_picture(v, 0, 384, x, y);  // left of the picture: past its edge
-    EXPECT_LT(x, 0);
-    EXPECT_FLOAT_EQ(y, 200);
+    struct Case {
+        int window_w, window_h;
+        Aspect aspect;
+        float window_x, window_y;
+        int x, y;
+    };
+    const Case cases[] = {
+        {1366, 768, Aspect::square, 68, 0, 0, 0},
+        {1366, 768, Aspect::square, 68 + 1228, 767, 639, 399},
+        {1366, 768, Aspect::square, 67, 383.5f, -1, 200},  // left of the picture: past its edge
+        {700, 438, Aspect::square, 1, 1, 1, 1},
+        {700, 438, Aspect::square, 699, 437, 639, 399},
+        {640, 480, Aspect::four_by_three, 639, 479, 639, 399},
+        {640, 480, Aspect::four_by_three, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const Viewport v = fit_picture(c.window_w, c.window_h, c.aspect, false);
+        float x = 0, y = 0;
+        to_picture(v, c.window_x, c.window_y, x, y);
+        EXPECT_EQ(static_cast<int>(std::floor(x)), c.x) << c.window_w << "x" << c.window_h << " " << c.window_x;
+        EXPECT_EQ(static_cast<int>(std::floor(y)), c.y) << c.window_w << "x" << c.window_h << " " << c.window_y;
+    }
 }
 
 }  // namespace

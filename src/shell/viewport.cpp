@@ -33,7 +33,7 @@ Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool in
                                 view.picture.w / width == view.picture.h / height;
     if (view.picture.w < width || view.picture.h < height) {
         view.smooth = true;
-    } else if (aspect == Aspect::four_by_three && !whole_multiple) {
+    } else if (!whole_multiple) {
         view.enlarge_x = (view.picture.w + width - 1) / width;
         view.enlarge_y = (view.picture.h + height - 1) / height;
         view.smooth = true;
@@ -41,7 +41,9 @@ Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool in
     return view;
 }
 
+// The pixel's centre, where the picture is sampled for it.
 void to_picture(const Viewport& viewport, float window_x, float window_y, float& x, float& y) {
-    x = (window_x - static_cast<float>(viewport.picture.x)) * width / static_cast<float>(viewport.picture.w);
-    y = (window_y - static_cast<float>(viewport.picture.y)) * height / static_cast<float>(viewport.picture.h);
+    constexpr float centre = 0.5f;
+    x = (window_x + centre - static_cast<float>(viewport.picture.x)) * width / static_cast<float>(viewport.picture.w);
+    y = (window_y + centre - static_cast<float>(viewport.picture.y)) * height / static_cast<float>(viewport.picture.h);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // Where the 640x400 picture lands in a window of a given size, and how it is scaled there.
-//   Square pixels: the largest rectangle of 640:400 that fits, centred on whole pixels. From 400
-//   lines up each line covers at least one whole row, so nearest sampling shows every one.
+//   Square pixels: the largest rectangle of 640:400 that fits, centred on whole pixels.
 //   4:3: the 400 lines fill the height a 640x480 picture would, as on the monitors the game was
-//   drawn for. The picture is first enlarged by whole factors (nearest), the least that reach the
-//   rectangle's size, then brought to it smoothly: edges stay sharp, and no line is doubled while
-//   its neighbour is not.
+//   drawn for.
+//   At a size that is not a whole multiple of the picture, in either aspect, it is first enlarged
+//   by whole factors (nearest), the least that reach the rectangle's size, then brought to it
+//   smoothly (sharp bilinear): edges stay sharp, every row shows one line or a blend of two
+//   neighbours across its whole width, and no line is doubled while its neighbour is not.
 //   Integer scaling: the largest whole multiple of the picture (in either aspect) that fits.
 // A rectangle smaller than the picture is always drawn smoothly, so that every line shows.
 
@@ -32,5 +33,5 @@ int shown_height(Aspect aspect);
 Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool integer_scaling);
 
 // The picture's own coordinates (0-639, 0-399 inside it; outside it past its edges) of a window
-// pixel, truncated toward the top left.
+// pixel's centre, which truncated name the picture's pixel it shows.
 void to_picture(const Viewport& viewport, float window_x, float window_y, float& x, float& y);
