@@ -73,11 +73,9 @@ bool load_state_file(const std::string& path, const MachineParts& machine, const
     return true;
 }
 
-// The player's choices from the preferences, with those the command line gives, which are then
-// kept there.
+// The player's choices from the preferences, with those the command line gives for this run.
 Preferences choose_preferences(const RunSettings& settings) {
-    const Preferences remembered = load_preferences();
-    Preferences preferences = remembered;
+    Preferences preferences = load_preferences();
     preferences.music_volume = settings.music_volume.value_or(preferences.music_volume);
     preferences.voice_volume = settings.voice_volume.value_or(preferences.voice_volume);
     if (settings.aspect_4_3)
@@ -85,8 +83,6 @@ Preferences choose_preferences(const RunSettings& settings) {
     preferences.integer_scaling = preferences.integer_scaling || settings.integer_scaling;
     preferences.pause_unfocused = preferences.pause_unfocused || settings.pause_unfocused;
     preferences.mute_unfocused = preferences.mute_unfocused || settings.mute_unfocused;
-    if (preferences != remembered && !save_preferences(preferences, settings.data_dir))
-        std::fprintf(stderr, "[Main] Couldn't keep the choices in %s\n", preferences_path().c_str());
     return preferences;
 }
 

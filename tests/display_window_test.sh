@@ -42,15 +42,15 @@ for case in "641 401 0" "700 438 0" "700 500 31"; do
 done
 stop_program
 
-echo "--- 4:3: the window is 640x480 at scale 1, the top line shows, and the choice is kept"
+echo "--- 4:3: the window is 640x480 at scale 1, the top line shows, and the option is for that run"
 start frame_count --scale 1 --aspect 4:3
 soon "a 4:3 window" "640 480" size
 sleep 0.5
 [[ "$(lit)" =~ ^0\ 0\  ]] || fail "4:3: the lit part starts at $(lit)"
 stop_program
-grep -qx "aspect 1" "$QUORVEX_HOME/preferences.cfg" || fail "the aspect was not kept"
+! grep -qx "aspect 1" "$QUORVEX_HOME/preferences.cfg" 2>/dev/null || fail "the option was kept"
 start frame_count --scale 1
-soon "4:3 again without the option" "640 480" size
+soon "square again without the option" "640 400" size
 stop_program
 
 echo "--- 4:3 keeps every line's colour: a window shot's rows against the frame's"

@@ -51,15 +51,16 @@ const std::string usage_text =
     "  --watch <hexlo>-<hexhi>      Log CPU reads/writes to that linear range (first 60, then min/max)\n"
     "  --save-state-at <N> <path>   Save the whole machine at the start of frame N, and go on\n"
     "  --load-state <path>          Go on from a saved state (its frame, picture, sound and files)\n"
-    "  --music-volume <0-100>       Music level, kept for later runs (default: 100)\n"
-    "  --voice-volume <0-100>       Voice level, kept for later runs (default: 100)\n"
-    "  --aspect square|4:3          Pixels square, or 400 lines shown as a 4:3 monitor did (kept)\n"
-    "  --integer-scaling            Fullscreen at the largest whole multiple that fits (kept)\n"
-    "  --pause-unfocused            Pause while another window has the keyboard (kept)\n"
-    "  --mute-unfocused             Mute while another window has the keyboard (kept)\n"
+    "  --music-volume <0-100>       Music level for this run (default: the menu's, else 100)\n"
+    "  --voice-volume <0-100>       Voice level for this run (default: the menu's, else 100)\n"
+    "  --aspect square|4:3          Pixels square, or 400 lines shown as a 4:3 monitor did (this run)\n"
+    "  --integer-scaling            Fullscreen at the largest whole multiple that fits (this run)\n"
+    "  --pause-unfocused            Pause while another window has the keyboard (this run)\n"
+    "  --mute-unfocused             Mute while another window has the keyboard (this run)\n"
     "  --version                    Print the program's version and exit\n"
     "Keys while playing: F11 menu (saved states, screenshot, volumes), F12 screenshot,\n"
-    "  Insert quick save, Home quick load, ` (held) fast-forward\n";
+    "  Insert quick save, Home quick load, ` (held) fast-forward\n"
+    "Options are for the run they are given to; what is chosen in the menu is kept.\n";
 
 struct Outcome {
     std::optional<int> status;

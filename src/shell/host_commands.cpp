@@ -166,14 +166,16 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
         }
         break;
     }
-    case HostCommand::choices_changed:
+    case HostCommand::choices_changed: {
+        const Preferences kept = with_changes(load_preferences(), loop.choices, menu.choices);
         loop.choices = menu.choices;
         machine.audio.music_volume = loop.choices.music_volume;
         machine.audio.voice_volume = loop.choices.voice_volume;
         presenter.choose_display(loop.choices.aspect, loop.choices.integer_scaling);
-        if (!save_preferences(loop.choices, machine.dos.data_folder))
+        if (!save_preferences(kept, machine.dos.data_folder))
             std::fprintf(stderr, "[Main] Couldn't keep the choices in %s\n", preferences_path().c_str());
         break;
+    }
     case HostCommand::quit:
         loop.menu_open = false;
         loop.quit_box_open = true;

@@ -78,6 +78,13 @@ Preferences load_preferences() {
     return preferences;
 }
 
+Preferences with_changes(Preferences kept, const Preferences& before, const Preferences& after) {
+    for (const Key& key : keys)
+        if (key.get(before) != key.get(after))
+            key.set(kept, key.get(after));
+    return kept;
+}
+
 // Every choice, then the lines this runtime does not know, as they were: a later version's
 // settings, or a player's notes.
 bool save_preferences(const Preferences& preferences, const std::string& data_folder) {

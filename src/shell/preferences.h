@@ -25,6 +25,9 @@ struct Preferences {
 // The file's choices over the defaults; a missing file gives the defaults, and a line that cannot
 // be read is passed by.
 Preferences load_preferences();
+// kept with what the player changed from before to after, each choice on its own: what the
+// command line gave a run stays that run's.
+Preferences with_changes(Preferences kept, const Preferences& before, const Preferences& after);
 // Writes every choice, keeping the file's lines of keys it does not know; false when the file
 // cannot be written, or would lie among the game's files (data_folder's or the installed one's).
 bool save_preferences(const Preferences& preferences, const std::string& data_folder = {});
