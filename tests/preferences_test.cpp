@@ -82,4 +82,17 @@ TEST(Preferences, UnknownLinesAreKeptWhenSaving) {
     EXPECT_EQ(load_preferences(), chosen);
 }
 
+// A change in the menu is kept choice by choice: what the command line gave the run (here 4:3
+// and a quiet voice) is not written with it.
+TEST(Preferences, OnlyWhatTheMenuChangedIsKept) {
+    const Preferences kept{.music_volume = 80};
+    const Preferences run{.music_volume = 80, .voice_volume = 10, .aspect = Aspect::four_by_three};
+    Preferences menu = run;
+    menu.music_volume = 70;
+    EXPECT_EQ(with_changes(kept, run, menu), (Preferences{.music_volume = 70}));
+    menu.integer_scaling = true;
+    EXPECT_EQ(with_changes(kept, run, menu), (Preferences{.music_volume = 70, .integer_scaling = true}));
+    EXPECT_EQ(with_changes(kept, run, run), kept);
+}
+
 }  // namespace
