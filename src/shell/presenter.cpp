@@ -107,15 +107,33 @@ Presenter::~Presenter() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-// The largest scale whose window fits the usable area of the display it opens on; at most the
-// one asked for, at least 1. Past 16384 pixels a side window systems fail in ways SDL does not
-// report, so that bounds it when the display cannot be asked. units: the window's pixels for one
-// of the desktop's.
-int Presenter::fitting_scale(int scale, float units) {
+// The usable area of the display the window is on (the primary one before there is a window).
+// Past 16384 pixels a side window systems fail in ways SDL does not report, so that bounds it
+// when the display cannot be asked.
+SDL_Rect Presenter::usable_area() const {
     SDL_Rect usable{0, 0, max_window_side, max_window_side};
-    SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
-    const int fits = std::max(1, static_cast<int>(std::min(usable.w / (VgaAdapter::frame_width * units),
-                                                           usable.h / (shown_height(aspect) * units))));
+    SDL_GetDisplayUsableBounds(window ? SDL_GetDisplayForWindow(window) : SDL_GetPrimaryDisplay(), &usable);
+    return usable;
+}
+
+// The window manager's frame around the window (title bar, borders), known only once the window
+// is shown and the manager has framed it; none under a manager that draws no frame.
+Presenter::Frame Presenter::window_frame() const {
+    Frame frame;
+    SDL_SyncWindow(window);
+    if (!SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right))
+        return {};
+    return frame;
+}
+
+// The largest scale whose window, with its frame, fits the usable area of the display; at most
+// the one asked for, at least 1. units: the window's pixels for one of the desktop's.
+int Presenter::fitting_scale(int scale, float units, const Frame& frame) {
+    const SDL_Rect usable = usable_area();
+    const int room_w = usable.w - frame.left - frame.right;
+    const int room_h = usable.h - frame.top - frame.bottom;
+    const int fits = std::max(1, static_cast<int>(std::min(room_w / (VgaAdapter::frame_width * units),
+                                                           room_h / (shown_height(aspect) * units))));
     if (scale <= fits)
         return scale;
     std::fprintf(stderr, "[Main] A window at scale %d would not fit the screen (%dx%d); using scale %d\n", scale,
@@ -136,7 +154,7 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     pads_started = SDL_InitSubSystem(SDL_INIT_GAMEPAD);
     // The window is never larger than the screen, also when fullscreen is left later.
     const float units = desktop_units();
-    scale = fitting_scale(scale, units);
+    scale = fitting_scale(scale, units, {});
     // Where the window system counts in the desktop's units, the window asks for the display's own
     // pixels, so the desktop's scaling never blurs the picture.
     const SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | (sized_in_pixels() ? 0 : SDL_WINDOW_HIGH_PIXEL_DENSITY) |
@@ -154,6 +172,21 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     }
     SDL_SetRenderVSync(renderer, 1);
     SDL_HideCursor();
+    // Smaller than the picture at scale 1, a window would lose lines.
+    SDL_SetWindowMinimumSize(window, VgaAdapter::frame_width, shown_height(aspect));
+    if (!fullscreen) {
+        // Framed, the window may no longer fit: the frame counts too, and the whole of it stays on
+        // the screen.
+        const Frame frame = window_frame();
+        if (const int fits = fitting_scale(scale, units, frame); fits < scale) {
+            scale = fits;
+            SDL_SetWindowSize(window, static_cast<int>(std::lround(VgaAdapter::frame_width * scale * units)),
+                              static_cast<int>(std::lround(shown_height(aspect) * scale * units)));
+        }
+        keep_on_screen(frame);
+    }
+    SDL_GetWindowSize(window, &wanted_width, nullptr);
+    fitted_width = wanted_width;
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 VgaAdapter::frame_width, VgaAdapter::frame_height);
     place_picture();
@@ -164,17 +197,42 @@ void Presenter::choose_display(Aspect aspect_, bool integer_scaling_) {
     const bool reshaped = aspect_ != aspect;
     aspect = aspect_;
     integer_scaling = integer_scaling_;
-    if (!reshaped || fullscreen)
+    if (!reshaped)
         return;
-    // A window takes the picture's new shape at its width, or at the screen's height if that is less.
-    SDL_Rect usable{0, 0, max_window_side, max_window_side};
-    SDL_GetDisplayUsableBounds(SDL_GetDisplayForWindow(window), &usable);
-    int width = 0;
-    int height = 0;
+    SDL_SetWindowMinimumSize(window, VgaAdapter::frame_width, shown_height(aspect));
+    if (!fullscreen)
+        fit_window(wanted_width);
+}
+
+// A window takes the picture's shape at the width asked for, or the largest that fits the screen
+// with its frame: going to 4:3 and back gives the window it was.
+void Presenter::fit_window(int width) {
+    const Frame frame = window_frame();
+    const SDL_Rect usable = usable_area();
+    const int shown = shown_height(aspect);
+    const int room_w = std::max(VgaAdapter::frame_width, usable.w - frame.left - frame.right);
+    const int room_h = std::max(shown, usable.h - frame.top - frame.bottom);
+    width = std::min({width, room_w, room_h * VgaAdapter::frame_width / shown});
+    fitted_width = width;
+    SDL_SetWindowSize(window, width, width * shown / VgaAdapter::frame_width);
+    keep_on_screen(frame);
+}
+
+// A window placed partly off the usable area (a manager that draws no frame puts it at -1,-1)
+// is moved inside, its frame with it.
+void Presenter::keep_on_screen(const Frame& frame) {
+    const SDL_Rect usable = usable_area();
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_SyncWindow(window);
+    SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &width, &height);
-    height = std::min(width * shown_height(aspect) / VgaAdapter::frame_width, usable.h);
-    width = height * VgaAdapter::frame_width / shown_height(aspect);
-    SDL_SetWindowSize(window, width, height);
+    const auto inside = [](int at, int low, int high) { return std::max(low, std::min(at, high)); };
+    const int to_x = inside(x, usable.x + frame.left, usable.x + usable.w - frame.right - width);
+    const int to_y = inside(y, usable.y + frame.top, usable.y + usable.h - frame.bottom - height);
+    if (to_x != x || to_y != y) {
+        SDL_SetWindowPosition(window, to_x, to_y);
+        SDL_SyncWindow(window);
+    }
 }
 
 void Presenter::place_picture() {
@@ -292,6 +350,11 @@ void Presenter::poll_events(MainLoop& loop) {
             gain_focus(loop);
         else if (event.type == SDL_EVENT_GAMEPAD_ADDED || event.type == SDL_EVENT_GAMEPAD_REMOVED)
             handle_pad_device(loop, event);
+        else if (event.type == SDL_EVENT_WINDOW_RESIZED && event.window.data1 != fitted_width)
+            wanted_width = event.window.data1;  // the player's own size
+        else if (!fullscreen && (event.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
+                                 (event.type >= SDL_EVENT_DISPLAY_FIRST && event.type <= SDL_EVENT_DISPLAY_LAST)))
+            fit_window(wanted_width);  // a screen changed size, went or came: the window fits it again
         else if (loop.quit_box_open)
             handle_quit_box_event(loop, event);
         else if (loop.menu_open)

@@ -59,7 +59,14 @@ private:
     // Alt+Enter, wherever it is pressed: true when the event was it.
     bool toggled_fullscreen(const SDL_Event& event);
     void draw(std::span<const u32> picture);
-    int fitting_scale(int scale, float units);
+    struct Frame {
+        int top = 0, left = 0, bottom = 0, right = 0;
+    };
+    SDL_Rect usable_area() const;
+    Frame window_frame() const;
+    int fitting_scale(int scale, float units, const Frame& frame);
+    void fit_window(int width);
+    void keep_on_screen(const Frame& frame);
     void place_picture();
     SDL_Texture* enlarged_picture();
     void to_picture_coordinates(SDL_Event& event);
@@ -86,6 +93,8 @@ private:
     Aspect aspect = Aspect::square;
     bool integer_scaling = false;  // in fullscreen
     Viewport viewport;
+    int wanted_width = 0;  // the window's width as opened or as the player made it
+    int fitted_width = 0;  // as this program last set it
     bool video_started = false;
     std::vector<u32> box_frame;  // the game's frame with the quit box, the menu or a notice over it
     GuestKeys keys{machine};
