@@ -69,6 +69,16 @@ for box in Escape F11; do
   expect "S across $box" "$(keys_since "$before")" "$expected"
 done
 
+echo "--- keys pressed together reach the game's own keyboard handler in the same frames"
+before=$(key_count)
+xdotool key --delay 0 q w e r t y u i
+soon "16 bytes" 16 bash -c "echo \$((\$(grep -c '^\[DOS stdout\] K ' '$log') - $before))"
+# The frames from the one before the first byte to the one before the last: one a byte would be 16.
+read -r first last < <(awk -v skip="$before" '/^\[DOS stdout\] F /{frame = $4}
+  /^\[DOS stdout\] K /{if (++k == skip + 1) first = frame; last = frame} END {print first, last}' "$log")
+span=$((16#$last - 16#$first))
+[ "$span" -le 6 ] || fail "16 bytes took $span frames"
+
 echo "--- a key held at a save is up after the load"
 xdotool keydown Right
 soon "Right down" 1 said "^\[DOS stdout\] K 4D$"

@@ -99,10 +99,21 @@ void MainLoop::run_windowed(Presenter& presenter) {
 void MainLoop::run_window_frame() {
     if (on_frame_start)
         on_frame_start(frame_index);
-    for (int i = 0; i < keyboard_interrupts_per_frame && machine.scancode_pending() && cpu.flag(Cpu386::IF); ++i)
-        cpu.interrupt(0x09);
+    keyboard_interrupts_left = keyboard_interrupts_per_frame;
+    raise_keyboard_interrupts();
     run_emulated_frame(true);
+    keyboard_interrupts_left = 0;
     ++frame_index;
+}
+
+// Vector 09h for each waiting scan code while the guest takes interrupts. The machine's own
+// handler takes them all at once; a game's own handler takes one, and the next when it has
+// returned (its IRET sets IF again), so keys pressed together reach it in the same frame.
+void MainLoop::raise_keyboard_interrupts() {
+    while (keyboard_interrupts_left > 0 && machine.scancode_pending() && cpu.flag(Cpu386::IF)) {
+        cpu.interrupt(0x09);
+        --keyboard_interrupts_left;
+    }
 }
 
 void MainLoop::carry_out_host_commands() {
@@ -169,9 +180,13 @@ void MainLoop::run_instructions() {
             limit = 1;
             trace_instruction(cpu, settings.trace_ips, frame_index);
         }
+        // While scan codes wait, the guest's handler is looked in on often enough to take them.
+        if (keyboard_interrupts_left > 0 && machine.scancode_pending())
+            limit = std::min<u32>(limit, keyboard_check_step);
         const u32 executed = cpu.run(limit);
         if (executed == 0)
             return;
+        raise_keyboard_interrupts();
         const int last = steps + static_cast<int>(executed) - 1;  // steps before the batch's last instruction
         if (cpu.status_polled) {
             ++status_polls;

@@ -26,6 +26,7 @@ public:
     static constexpr double ticks_per_frame = 0.30344166666666667;  // 18.2065 Hz at 60 frames/s
     static constexpr long long frame_period_ns = 16667000;
     static constexpr int keyboard_interrupts_per_frame = 16;
+    static constexpr u32 keyboard_check_step = 256;  // instructions between looks while codes wait
     static constexpr int quit_box_repaint_ms = 16;
     // Fast-forward runs at least this many frames a host frame, more while they fit in its time.
     static constexpr int fast_forward_least = 4;
@@ -71,6 +72,7 @@ private:
     void run_window_frame();
     void carry_out_host_commands();
     void run_instructions();
+    void raise_keyboard_interrupts();
     void timer_tick();
 
     Cpu386& cpu;
@@ -78,6 +80,7 @@ private:
     DosMachine& machine;
     const RunSettings& settings;
     std::span<u32> framebuffer;
+    int keyboard_interrupts_left = 0;  // of this frame's; none in a headless run
     int fast_frames = 0;  // run and host frames of the fast-forward under way
     int fast_host_frames = 0;
 };
