@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config nasm libgtest-dev libunicorn-dev
   xvfb xdotool openbox sox valgrind
+  # xprop reads the window manager's frame, xmessage is another window to type into
+  x11-utils
   # zlib: the tests read the screenshots' PNG files back with it
   zlib1g-dev
   # The demo release's spoken clips

@@ -79,6 +79,22 @@ read -r first last < <(awk -v skip="$before" '/^\[DOS stdout\] F /{frame = $4}
 span=$((16#$last - 16#$first))
 [ "$span" -le 6 ] || fail "16 bytes took $span frames"
 
+echo "--- a key held for another window is not the game's when the focus comes back, nor its repeats"
+xmessage -title other "another window" >/dev/null 2>&1 &
+other_pid=$!
+other=$(wait_for_window '^other$')
+xdotool windowactivate --sync "$other"
+before=$(key_count)
+xdotool keydown a
+sleep 1  # long enough for the window system's auto-repeat
+xdotool windowactivate --sync "$window"
+sleep 1
+xdotool keyup a
+sleep 0.3
+xdotool key b
+soon "only the key pressed in the game's window" "30 B0 " keys_since "$before"
+kill "$other_pid"
+
 echo "--- a key held at a save is up after the load"
 xdotool keydown Right
 soon "Right down" 1 said "^\[DOS stdout\] K 4D$"

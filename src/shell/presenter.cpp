@@ -366,6 +366,7 @@ void Presenter::poll_events(MainLoop& loop) {
         if (!loop.host_commands.empty())
             return;
     }
+    deliver_waiting_presses(loop);
     move_pointer_by_pads(loop);
 }
 
@@ -530,7 +531,39 @@ void Presenter::handle_key(const SDL_KeyboardEvent& key) {
             pressed_elsewhere.erase(key.scancode);
         return;
     }
+    // The window system tells nothing of a key held for another window when the focus comes
+    // back; its auto-repeat then arrives as a first press and repeats an interval apart, far
+    // sooner than a real press repeats. A press just after the focus came back waits that long.
+    const auto waiting = std::find_if(waiting_presses.begin(), waiting_presses.end(),
+                                      [&](const WaitingPress& w) { return w.key.scancode == key.scancode; });
+    if (waiting != waiting_presses.end()) {
+        if (key.down) {
+            pressed_elsewhere.insert(key.scancode);  // repeating already: held for another window
+            waiting_presses.erase(waiting);
+            return;
+        }
+        const SDL_KeyboardEvent press = waiting->key;
+        waiting_presses.erase(waiting);
+        guest_key({0, press.key}, press.key, true, false);  // a quick tap: its press, then its release
+    } else if (key.down && !key.repeat && SDL_GetTicks() - focus_gained_ms < focus_settle_ms) {
+        waiting_presses.push_back({key, SDL_GetTicks()});
+        return;
+    }
     guest_key({0, key.key}, key.key, key.down, key.repeat);
+}
+
+// Presses that waited past the repeat interval with no repeat are real: the game gets them, unless
+// a box has taken the keyboard meanwhile.
+void Presenter::deliver_waiting_presses(const MainLoop& loop) {
+    if (loop.quit_box_open || loop.menu_open)
+        waiting_presses.clear();
+    const Uint64 now = SDL_GetTicks();
+    std::erase_if(waiting_presses, [&](const WaitingPress& w) {
+        if (now - w.at_ms < auto_repeat_wait_ms)
+            return false;
+        guest_key({0, w.key.key}, w.key.key, true, false);
+        return true;
+    });
 }
 
 void Presenter::guest_key(const KeyHolder& holder, SDL_Keycode key, bool down, bool repeat) {
@@ -640,6 +673,7 @@ void Presenter::move_pointer_by_pads(MainLoop& loop) {
 void Presenter::release_held_keys() { keys.release_all(); }
 
 void Presenter::lose_focus(MainLoop& loop) {
+    waiting_presses.clear();
     loop.fast_forward = false;  // its release goes to another window
     loop.focused = has_focus = false;
     release_held_keys();
@@ -647,6 +681,7 @@ void Presenter::lose_focus(MainLoop& loop) {
 
 void Presenter::gain_focus(MainLoop& loop) {
     loop.focused = has_focus = true;
+    focus_gained_ms = SDL_GetTicks();
     keys_held_now_wait();
 }
 

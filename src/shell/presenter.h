@@ -82,6 +82,7 @@ private:
     void gain_focus(MainLoop& loop);
     // The keys down now went down for something else: none reaches the game until it comes up.
     void keys_held_now_wait();
+    void deliver_waiting_presses(const MainLoop& loop);
     void handle_pointer(MainLoop& loop, float x, float y);
 
     DosMachine& machine;
@@ -106,6 +107,17 @@ private:
     float pad_pointer_x = 320.0f;    // the pointer as the right stick moves it, between pixels
     float pad_pointer_y = 200.0f;
     std::set<SDL_Scancode> pressed_elsewhere;  // went down for another window: ignored until released
+    // Presses in the first moments after the focus came back, waiting to show whether they are
+    // the auto-repeat of a key held for another window (X repeats every 25 to 50 ms; a real press
+    // first repeats after 200 ms or more).
+    static constexpr Uint64 focus_settle_ms = 500;
+    static constexpr Uint64 auto_repeat_wait_ms = 100;
+    struct WaitingPress {
+        SDL_KeyboardEvent key;
+        Uint64 at_ms;
+    };
+    std::vector<WaitingPress> waiting_presses;
+    Uint64 focus_gained_ms = 0;
     std::string notice_text;
     Uint64 notice_until_ms = 0;
 };
