@@ -185,8 +185,8 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
         }
         keep_on_screen(frame);
     }
-    SDL_GetWindowSize(window, &wanted_width, nullptr);
-    fitted_width = wanted_width;
+    // The window's width when it is a window, also for one that opens fullscreen.
+    wanted_width = fitted_width = static_cast<int>(std::lround(VgaAdapter::frame_width * scale * units));
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 VgaAdapter::frame_width, VgaAdapter::frame_height);
     place_picture();
@@ -350,7 +350,7 @@ void Presenter::poll_events(MainLoop& loop) {
             gain_focus(loop);
         else if (event.type == SDL_EVENT_GAMEPAD_ADDED || event.type == SDL_EVENT_GAMEPAD_REMOVED)
             handle_pad_device(loop, event);
-        else if (event.type == SDL_EVENT_WINDOW_RESIZED && event.window.data1 != fitted_width)
+        else if (event.type == SDL_EVENT_WINDOW_RESIZED && !fullscreen && event.window.data1 != fitted_width)
             wanted_width = event.window.data1;  // the player's own size
         else if (!fullscreen && (event.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
                                  (event.type >= SDL_EVENT_DISPLAY_FIRST && event.type <= SDL_EVENT_DISPLAY_LAST)))
