@@ -5,6 +5,8 @@
 //   png_probe FILE same OTHER [K]            prints "same" when OTHER is FILE with each pixel K by K
 //                                            (1 unless given), else "different"
 //   png_probe FILE rows                      prints each row's sum of red, green and blue, a line a row
+//   png_probe FILE mixed_rows T              prints how many rows hold a pixel differing from the row's
+//                                            first by more than T in a channel: a seam across a row
 //
 // Every filter type is undone, so a file from any writer reads back.
 
@@ -93,7 +95,7 @@ Image read_png(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 3)
-        fail("usage: png_probe FILE size | count X Y W H RRGGBB | same OTHER [K] | rows");
+        fail("usage: png_probe FILE size | count X Y W H RRGGBB | same OTHER [K] | rows | mixed_rows T");
     const Image image = read_png(argv[1]);
     const std::string command = argv[2];
     if (command == "size") {
@@ -115,6 +117,17 @@ int main(int argc, char** argv) {
                 sum += image.rgb[static_cast<std::size_t>(y) * image.width * 3 + i];
             std::printf("%ld\n", sum);
         }
+    } else if (command == "mixed_rows" && argc == 4) {
+        const int tolerance = std::atoi(argv[3]);
+        long mixed = 0;
+        for (int y = 0; y < image.height; ++y) {
+            const std::uint8_t* row = &image.rgb[static_cast<std::size_t>(y) * image.width * 3];
+            bool differs = false;
+            for (int i = 3; !differs && i < image.width * 3; ++i)
+                differs = std::abs(row[i] - row[i % 3]) > tolerance;
+            mixed += differs;
+        }
+        std::printf("%ld\n", mixed);
     } else if (command == "same" && (argc == 4 || argc == 5)) {
         const Image other = read_png(argv[3]);
         const int k = argc == 5 ? std::atoi(argv[4]) : 1;
