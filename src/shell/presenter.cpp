@@ -90,6 +90,10 @@ HostCommand pad_in_menu(RuntimeMenu& menu, SDL_GamepadButton button) {
 }  // namespace
 
 Presenter::~Presenter() {
+    // As a window goes, its manager takes down the frame around it; an X event about the window
+    // handled meanwhile has SDL ask about a frame that is gone, and that X error ends the program
+    // with status 1. Nothing more is wanted from the window system.
+    SDL_SetX11EventHook([](void*, XEvent*) { return false; }, nullptr);
     for (SDL_Gamepad* pad : pads)
         SDL_CloseGamepad(pad);
     if (pads_started)
