@@ -100,8 +100,11 @@ std::string replace_file(const std::string& path, const std::string& bytes) {
     if (file < 0)
         return reason(errno ? errno : EEXIST);
     bool written = write_all(file, bytes) && flush_to_disk(file);
-    const int write_error = errno;
-    written = close_file(file) == 0 && written;
+    int write_error = written ? 0 : errno;
+    if (close_file(file) != 0 && written) {
+        written = false;
+        write_error = errno;
+    }
     std::error_code rename_error;
     if (written)
         fs::rename(host_path(temporary), target, rename_error);

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr KeyHolder keyboard_right{0, SDLK_RIGHT};
+constexpr KeyHolder keyboard_right{0, SDL_SCANCODE_RIGHT};
 constexpr KeyHolder pad_right{7, 14};  // pad 7's d-pad right
-constexpr KeyHolder keyboard_a{0, SDLK_A};
+constexpr KeyHolder keyboard_a{0, SDL_SCANCODE_A};
 constexpr PcKey right{0x4D, 0x4D00};
 constexpr PcKey a{0x1E, 0x1E61};
 
@@ -49,6 +49,10 @@ TEST(GuestKeys, EachKeyGoesDownAndUpOnceWhateverHoldsIt) {
              k.release_device(pad_right.device);
              k.release(keyboard_right, right);
          }, {0x1E, 0x4D, 0xCD}},
+        // Shift pressed meanwhile makes the window system name the key 'A', which the table lacks.
+        {"a release goes by the key its holder pressed", [](GuestKeys& k) {
+             k.press(keyboard_a, a, false), k.release(keyboard_a, std::nullopt);
+         }, {0x1E, 0x9E}},
         {"after a load the old game's keys are forgotten", [](GuestKeys& k) {
              k.press(keyboard_a, a, false), k.forget(), k.release(keyboard_a, a), k.press(keyboard_a, a, false);
          }, {0x1E, 0x1E}},

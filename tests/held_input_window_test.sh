@@ -62,11 +62,12 @@ for box in Escape F11; do
   xdotool key "$box"
   sleep 0.3
   xdotool keyup s
-  sleep 0.5
   # Escape's own release reaches the game after the box, as every release does; S's second does not.
   expected="1F 9F "
   [ "$box" = Escape ] && expected="1F 9F 81 "
-  expect "S across $box" "$(keys_since "$before")" "$expected"
+  soon "S across $box" "$expected" keys_since "$before"
+  sleep 0.5
+  expect "S across $box, and nothing after" "$(keys_since "$before")" "$expected"
 done
 
 echo "--- keys pressed together reach the game's own keyboard handler in the same frames"

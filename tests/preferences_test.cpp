@@ -38,6 +38,7 @@ TEST(Preferences, ReadingRules) {
         {"theme dark\nvoice_volume 20\n", 100, 20},
         {"music_volume 99999999999\r\nvoice_volume 20\r\n", 100, 20},
         {"music_volume 30 voice_volume x music_volume 5\nvoice_volume 60", 30, 60},
+        {"theme 1 music_volume 5\n", 100, 100},  // a line of another version's key sets nothing here
     };
     for (const Case& c : cases) {
         fs::remove(home / "preferences.cfg");

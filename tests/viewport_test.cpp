@@ -54,8 +54,9 @@ TEST(Viewport, WindowPixelsMapOntoThePicture) {
     const Case cases[] = {
         {1366, 768, Aspect::square, 68, 0, 0, 0},
         {1366, 768, Aspect::square, 68 + 1228, 767, 639, 399},
-        {1366, 768, Aspect::square, 67, 383.5f, -1, 200},  // left of the picture: past its edge
+        {1366, 768, Aspect::square, 67, 384, -1, 200},  // left of the picture: past its edge
         {700, 438, Aspect::square, 1, 1, 1, 1},
+        {700, 438, Aspect::square, 1.9f, 1.9f, 1, 1},  // anywhere in the pixel
         {700, 438, Aspect::square, 699, 437, 639, 399},
         {640, 480, Aspect::four_by_three, 639, 479, 639, 399},
         {640, 480, Aspect::four_by_three, 0, 1, 0, 1},

@@ -184,12 +184,13 @@ void DosMachine::mouse_event(int x, int y, u16 buttons) {
     }
     if (condition == 0)
         return;
-    const MouseEvent event{x, y, buttons, condition};
+    // The game is never told of a button whose press it did not get.
+    const MouseEvent event{x, y, static_cast<u16>(buttons & ~dropped_clicks), condition};
     if (is_pure_move(event) && !mouse_events.empty() && is_pure_move(mouse_events.back())) {
         MouseEvent& last = mouse_events.back();
         last.x = x;
         last.y = y;
-        last.buttons = buttons;
+        last.buttons = event.buttons;
         return;
     }
     mouse_events.push_back(event);

@@ -26,13 +26,16 @@ void GuestKeys::press(const KeyHolder& holder, PcKey key, bool repeat) {
     held.push_back({holder, key});
 }
 
-void GuestKeys::release(const KeyHolder& holder, PcKey key) {
+void GuestKeys::release(const KeyHolder& holder, std::optional<PcKey> key) {
     if (std::erase(let_go_early, holder) > 0)
         return;
     const auto found = std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.holder == holder; });
-    if (found != held.end())
+    if (found != held.end()) {
+        key = found->key;
         held.erase(found);
-    let_go(holder, key);
+    }
+    if (key)
+        let_go(holder, *key);
 }
 
 void GuestKeys::let_go(const KeyHolder& holder, PcKey key) {

@@ -7,6 +7,7 @@
 // the release of a key no holder pressed (the Escape that closed the box) reaches the guest.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "fixed_width.h"
@@ -14,8 +15,8 @@
 
 class DosMachine;
 
-// The keyboard (device 0) with its keycode as control, or a pad by its id with a button or a
-// stick's side.
+// The keyboard (device 0) with a key's scan code as control, or a pad by its id with a button or
+// a stick's side.
 struct KeyHolder {
     u32 device = 0;
     i64 control = 0;
@@ -28,8 +29,9 @@ public:
 
     // A repeat of a key the holder holds is the keyboard's typematic make; of one it does not, nothing.
     void press(const KeyHolder& holder, PcKey key, bool repeat);
-    // Of a key no holder pressed, the break reaches the guest as the key table gives it.
-    void release(const KeyHolder& holder, PcKey key);
+    // The key the holder pressed comes up. Of a key it did not press, the break of the key the
+    // table gives (none: nothing) reaches the guest.
+    void release(const KeyHolder& holder, std::optional<PcKey> key);
     // Every key the device holds, for each that no other device holds too.
     void release_device(u32 device);
     // Break codes, in the order they went down, for every key the guest holds.

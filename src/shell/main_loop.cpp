@@ -100,6 +100,7 @@ void MainLoop::run_window_frame() {
     if (on_frame_start)
         on_frame_start(frame_index);
     keyboard_interrupts_left = keyboard_interrupts_per_frame;
+    keyboard_handler_stack.reset();
     raise_keyboard_interrupts();
     run_emulated_frame(true);
     keyboard_interrupts_left = 0;
@@ -107,12 +108,23 @@ void MainLoop::run_window_frame() {
 }
 
 // Vector 09h for each waiting scan code while the guest takes interrupts. The machine's own
-// handler takes them all at once; a game's own handler takes one, and the next when it has
-// returned (its IRET sets IF again), so keys pressed together reach it in the same frame.
+// handler takes them all at once; a game's own handler takes one, and the next once it has
+// returned, so keys pressed together reach it in the same frame. It has returned when its stack
+// is back where the interrupt found it: a handler that enables interrupts (STI) before it is done
+// is not entered again, as the interrupt controller would not before its end of interrupt.
 void MainLoop::raise_keyboard_interrupts() {
     while (keyboard_interrupts_left > 0 && machine.scancode_pending() && cpu.flag(Cpu386::IF)) {
+        const u16 ss = cpu.sreg[Cpu386::SS];
+        const u16 sp = cpu.r16(Cpu386::ESP);
+        if (keyboard_handler_stack) {
+            if (ss != keyboard_handler_stack->ss || sp < keyboard_handler_stack->sp)
+                return;
+            keyboard_handler_stack.reset();
+        }
         cpu.interrupt(0x09);
         --keyboard_interrupts_left;
+        if (cpu.sreg[Cpu386::SS] != ss || cpu.r16(Cpu386::ESP) != sp)
+            keyboard_handler_stack = StackPlace{ss, sp};  // the game's own handler is running
     }
 }
 

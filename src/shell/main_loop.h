@@ -4,6 +4,7 @@
 // modelled from the guest's polling of 03DAh and the timer raised by one of two models.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -81,6 +82,11 @@ private:
     const RunSettings& settings;
     std::span<u32> framebuffer;
     int keyboard_interrupts_left = 0;  // of this frame's; none in a headless run
+    struct StackPlace {
+        u16 ss;
+        u16 sp;
+    };
+    std::optional<StackPlace> keyboard_handler_stack;  // where the game's running handler returns
     int fast_frames = 0;  // run and host frames of the fast-forward under way
     int fast_host_frames = 0;
 };

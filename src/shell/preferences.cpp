@@ -63,11 +63,14 @@ std::string first_word(const std::string& line) {
 
 }  // namespace
 
-// Each line on its own: its "key value" pairs are taken up to the first that is malformed, and
-// the next line is read whatever this one held, so one bad or unknown line costs only itself.
+// Each line on its own: a line that starts with a key this runtime knows gives its "key value"
+// pairs up to the first that is malformed, and the next line is read whatever this one held, so
+// one bad or unknown line costs only itself (and one kept for a later version says nothing here).
 Preferences load_preferences() {
     Preferences preferences;
     for (const std::string& line : file_lines()) {
+        if (!key_named(first_word(line)))
+            continue;
         std::istringstream in(line);
         std::string name;
         i32 value = 0;

@@ -176,8 +176,7 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
     }
     SDL_SetRenderVSync(renderer, 1);
     SDL_HideCursor();
-    // Smaller than the picture at scale 1, a window would lose lines.
-    SDL_SetWindowMinimumSize(window, VgaAdapter::frame_width, shown_height(aspect));
+    keep_whole_lines();
     if (!fullscreen) {
         // Framed, the window may no longer fit: the frame counts too, and the whole of it stays on
         // the screen.
@@ -203,9 +202,17 @@ void Presenter::choose_display(Aspect aspect_, bool integer_scaling_) {
     integer_scaling = integer_scaling_;
     if (!reshaped)
         return;
-    SDL_SetWindowMinimumSize(window, VgaAdapter::frame_width, shown_height(aspect));
+    keep_whole_lines();
     if (!fullscreen)
         fit_window(wanted_width);
+}
+
+// Smaller than the picture at scale 1 in the display's pixels, a window would lose lines. The
+// minimum is in the window's units, which are larger than pixels on a dense display.
+void Presenter::keep_whole_lines() {
+    const float density = std::max(1.0f, SDL_GetWindowPixelDensity(window));
+    SDL_SetWindowMinimumSize(window, static_cast<int>(std::ceil(VgaAdapter::frame_width / density)),
+                             static_cast<int>(std::ceil(shown_height(aspect) / density)));
 }
 
 // A window takes the picture's shape at the width asked for, or the largest that fits the screen
@@ -356,8 +363,7 @@ void Presenter::poll_events(MainLoop& loop) {
             handle_pad_device(loop, event);
         else if (event.type == SDL_EVENT_WINDOW_RESIZED && !fullscreen && event.window.data1 != fitted_width)
             wanted_width = event.window.data1;  // the player's own size
-        else if (!fullscreen && (event.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
-                                 (event.type >= SDL_EVENT_DISPLAY_FIRST && event.type <= SDL_EVENT_DISPLAY_LAST)))
+        else if (!fullscreen && event.type >= SDL_EVENT_DISPLAY_FIRST && event.type <= SDL_EVENT_DISPLAY_LAST)
             fit_window(wanted_width);  // a screen changed size, went or came: the window fits it again
         else if (loop.quit_box_open)
             handle_quit_box_event(loop, event);
@@ -377,32 +383,8 @@ void Presenter::poll_events(MainLoop& loop) {
 void Presenter::handle_game_event(MainLoop& loop, const SDL_Event& event) {
     switch (event.type) {
     case SDL_EVENT_KEY_DOWN:
-        // A fresh Escape asks whether to quit; a held one repeats to the game as a key.
-        if (event.key.key == SDLK_ESCAPE && !event.key.repeat) {
-            SDL_ShowCursor();
-            release_held_keys();
-            loop.quit_box_open = true;
-            break;
-        }
-        // Alt+Enter is the host's; its key-up still reaches the game.
-        if (toggled_fullscreen(event))
-            break;
-        if (event.key.key == fast_forward_key) {
-            loop.fast_forward = true;
-            break;
-        }
-        if (const auto command = host_key(event.key.key)) {
-            if (event.key.repeat)
-                break;
-            if (*command == HostCommand::open_menu)
-                release_held_keys();
-            loop.host_commands.push_back(*command);
-            break;
-        }
-        handle_key(event.key);
-        break;
     case SDL_EVENT_KEY_UP:
-        handle_key(event.key);
+        handle_key(loop, event);
         break;
     case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
     case SDL_EVENT_GAMEPAD_BUTTON_UP:
@@ -523,11 +505,11 @@ void Presenter::handle_menu_event(MainLoop& loop, const SDL_Event& event) {
         loop.host_commands.push_back(command);
 }
 
-// Every key the guest saw go down is tracked until it comes up, so that it can be released for
-// the guest when the keyboard goes elsewhere.
-void Presenter::handle_key(const SDL_KeyboardEvent& key) {
-    // A key that went down while the window had no focus, or was already down when it came back,
-    // was pressed for another window: it is not the game's until it has come up.
+// Every key, the host's own among them. One that went down while the window had no focus, or was
+// already down when it came back, was pressed for another window: it is nobody's here until it
+// has come up.
+void Presenter::handle_key(MainLoop& loop, const SDL_Event& event) {
+    const SDL_KeyboardEvent& key = event.key;
     if (!has_focus || pressed_elsewhere.contains(key.scancode)) {
         if (key.down)
             pressed_elsewhere.insert(key.scancode);
@@ -539,45 +521,81 @@ void Presenter::handle_key(const SDL_KeyboardEvent& key) {
     // back; its auto-repeat then arrives as a first press and repeats an interval apart, far
     // sooner than a real press repeats. A press just after the focus came back waits that long.
     const auto waiting = std::find_if(waiting_presses.begin(), waiting_presses.end(),
-                                      [&](const WaitingPress& w) { return w.key.scancode == key.scancode; });
+                                      [&](const WaitingPress& w) { return w.event.key.scancode == key.scancode; });
     if (waiting != waiting_presses.end()) {
+        const SDL_Event press = waiting->event;
+        waiting_presses.erase(waiting);
         if (key.down) {
             pressed_elsewhere.insert(key.scancode);  // repeating already: held for another window
-            waiting_presses.erase(waiting);
             return;
         }
-        const SDL_KeyboardEvent press = waiting->key;
-        waiting_presses.erase(waiting);
-        guest_key({0, press.key}, press.key, true, false);  // a quick tap: its press, then its release
+        // A quick tap: its press, then its release, unless the press opened a box, which now has it.
+        key_down(loop, press);
+        if (loop.quit_box_open || !loop.host_commands.empty())
+            return;
     } else if (key.down && !key.repeat && SDL_GetTicks() - focus_gained_ms < focus_settle_ms) {
-        waiting_presses.push_back({key, SDL_GetTicks()});
+        waiting_presses.push_back({event, SDL_GetTicks()});
         return;
     }
-    guest_key({0, key.key}, key.key, key.down, key.repeat);
+    if (key.down)
+        key_down(loop, event);
+    else
+        guest_key({0, key.scancode}, key.key, false, false);
 }
 
-// Presses that waited past the repeat interval with no repeat are real: the game gets them, unless
+void Presenter::key_down(MainLoop& loop, const SDL_Event& event) {
+    // A fresh Escape asks whether to quit; a held one repeats to the game as a key.
+    if (event.key.key == SDLK_ESCAPE && !event.key.repeat) {
+        SDL_ShowCursor();
+        release_held_keys();
+        loop.quit_box_open = true;
+        return;
+    }
+    // Alt+Enter is the host's; its key-up still reaches the game.
+    if (toggled_fullscreen(event))
+        return;
+    if (event.key.key == fast_forward_key) {
+        loop.fast_forward = true;
+        return;
+    }
+    if (const auto command = host_key(event.key.key)) {
+        if (event.key.repeat)
+            return;
+        if (*command == HostCommand::open_menu)
+            release_held_keys();
+        loop.host_commands.push_back(*command);
+        return;
+    }
+    guest_key({0, event.key.scancode}, event.key.key, true, event.key.repeat);
+}
+
+// Presses that waited past the repeat interval with no repeat are real and are carried out, unless
 // a box has taken the keyboard meanwhile.
-void Presenter::deliver_waiting_presses(const MainLoop& loop) {
+void Presenter::deliver_waiting_presses(MainLoop& loop) {
     if (loop.quit_box_open || loop.menu_open)
         waiting_presses.clear();
     const Uint64 now = SDL_GetTicks();
-    std::erase_if(waiting_presses, [&](const WaitingPress& w) {
-        if (now - w.at_ms < auto_repeat_wait_ms)
-            return false;
-        guest_key({0, w.key.key}, w.key.key, true, false);
-        return true;
-    });
+    while (!waiting_presses.empty() && now - waiting_presses.front().at_ms >= auto_repeat_wait_ms) {
+        const SDL_Event press = waiting_presses.front().event;
+        waiting_presses.erase(waiting_presses.begin());
+        key_down(loop, press);
+        if (loop.quit_box_open || !loop.host_commands.empty()) {
+            waiting_presses.clear();
+            return;
+        }
+    }
 }
 
+// The release of a key goes by what its holder pressed: a modifier pressed meanwhile may have
+// changed the key the window system names.
 void Presenter::guest_key(const KeyHolder& holder, SDL_Keycode key, bool down, bool repeat) {
     const auto pc = pc_key(key);
-    if (!pc)
-        return;
-    if (down)
-        keys.press(holder, *pc, repeat);
-    else
-        keys.release(holder, *pc);
+    if (down) {
+        if (pc)
+            keys.press(holder, *pc, repeat);
+    } else {
+        keys.release(holder, pc);
+    }
 }
 
 // Pads plugged in before the run are announced as added too.
@@ -593,20 +611,21 @@ void Presenter::handle_pad_device(MainLoop& loop, const SDL_Event& event) {
     std::erase(pads, pad);
     SDL_CloseGamepad(pad);
     keys.release_device(event.gdevice.which);
-    stick_x = stick_y = 0;
+    leans.erase(event.gdevice.which);
     if (loop.host_buttons != 0)
         loop.release_buttons();
 }
 
 void Presenter::handle_pad_in_game(MainLoop& loop, const SDL_Event& event) {
     if (event.type == SDL_EVENT_GAMEPAD_AXIS_MOTION) {
-        int& leaning = event.gaxis.axis == SDL_GAMEPAD_AXIS_LEFTX ? stick_x : stick_y;
         if (event.gaxis.axis != SDL_GAMEPAD_AXIS_LEFTX && event.gaxis.axis != SDL_GAMEPAD_AXIS_LEFTY)
             return;
+        const bool across = event.gaxis.axis == SDL_GAMEPAD_AXIS_LEFTX;
+        Lean& lean_of_pad = leans[event.gaxis.which];
+        int& leaning = across ? lean_of_pad.x : lean_of_pad.y;
         const int now = lean(event.gaxis.value);
         if (now == leaning)
             return;
-        const bool across = &leaning == &stick_x;
         const auto arrow = [&](int side) {
             return across ? (side < 0 ? SDLK_LEFT : SDLK_RIGHT) : (side < 0 ? SDLK_UP : SDLK_DOWN);
         };
@@ -705,7 +724,8 @@ void Presenter::after_load(MainLoop& loop) {
     keys.forget();
     machine.release_keys();
     keys_held_now_wait();
-    stick_x = stick_y = 0;
+    waiting_presses.clear();
+    leans.clear();
     loop.release_buttons();
 }
 

@@ -5,6 +5,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -66,11 +67,13 @@ private:
     Frame window_frame() const;
     int fitting_scale(int scale, float units, const Frame& frame);
     void fit_window(int width);
+    void keep_whole_lines();
     void keep_on_screen(const Frame& frame);
     void place_picture();
     SDL_Texture* enlarged_picture();
     void to_picture_coordinates(SDL_Event& event);
-    void handle_key(const SDL_KeyboardEvent& key);
+    void handle_key(MainLoop& loop, const SDL_Event& event);
+    void key_down(MainLoop& loop, const SDL_Event& event);
     // A key press or release for the guest, from the keyboard or a pad, tracked while it is down.
     void guest_key(const KeyHolder& holder, SDL_Keycode key, bool down, bool repeat);
     void handle_pad_device(MainLoop& loop, const SDL_Event& event);
@@ -82,7 +85,7 @@ private:
     void gain_focus(MainLoop& loop);
     // The keys down now went down for something else: none reaches the game until it comes up.
     void keys_held_now_wait();
-    void deliver_waiting_presses(const MainLoop& loop);
+    void deliver_waiting_presses(MainLoop& loop);
     void handle_pointer(MainLoop& loop, float x, float y);
 
     DosMachine& machine;
@@ -102,8 +105,11 @@ private:
     bool has_focus = true;
     bool pads_started = false;       // this window holds SDL's gamepad subsystem
     std::vector<SDL_Gamepad*> pads;  // every pad plugged in, all playing
-    int stick_x = 0;                 // where the left stick leans: -1, 0, 1
-    int stick_y = 0;
+    struct Lean {
+        int x = 0;  // where a pad's left stick leans: -1, 0, 1
+        int y = 0;
+    };
+    std::map<SDL_JoystickID, Lean> leans;
     float pad_pointer_x = 320.0f;    // the pointer as the right stick moves it, between pixels
     float pad_pointer_y = 200.0f;
     std::set<SDL_Scancode> pressed_elsewhere;  // went down for another window: ignored until released
@@ -113,7 +119,7 @@ private:
     static constexpr Uint64 focus_settle_ms = 500;
     static constexpr Uint64 auto_repeat_wait_ms = 100;
     struct WaitingPress {
-        SDL_KeyboardEvent key;
+        SDL_Event event;
         Uint64 at_ms;
     };
     std::vector<WaitingPress> waiting_presses;

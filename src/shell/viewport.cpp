@@ -41,9 +41,11 @@ Viewport fit_picture(int window_width, int window_height, Aspect aspect, bool in
     return view;
 }
 
-// The pixel's centre, where the picture is sampled for it.
+// The centre of the pixel the position lies in, where the picture is sampled for it.
 void to_picture(const Viewport& viewport, float window_x, float window_y, float& x, float& y) {
     constexpr float centre = 0.5f;
-    x = (window_x + centre - static_cast<float>(viewport.picture.x)) * width / static_cast<float>(viewport.picture.w);
-    y = (window_y + centre - static_cast<float>(viewport.picture.y)) * height / static_cast<float>(viewport.picture.h);
+    const float column = std::floor(window_x) + centre;
+    const float row = std::floor(window_y) + centre;
+    x = (column - static_cast<float>(viewport.picture.x)) * width / static_cast<float>(viewport.picture.w);
+    y = (row - static_cast<float>(viewport.picture.y)) * height / static_cast<float>(viewport.picture.h);
 }
