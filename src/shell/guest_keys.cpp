@@ -35,12 +35,7 @@ void GuestKeys::release(const KeyHolder& holder, std::optional<PcKey> key) {
         held.erase(found);
     }
     if (key)
-        let_go(holder, *key);
-}
-
-void GuestKeys::let_go(const KeyHolder& holder, PcKey key) {
-    if (!held_by_another(key.scan_code, holder))
-        machine.key_event(key.scan_code, key.bios_word, false);
+        let_go_of({{holder, *key}});
 }
 
 // The breaks of the let-go keys no one else holds, once for a key held twice.

@@ -46,8 +46,7 @@ private:
         PcKey key;
     };
     bool held_by_another(u8 scan_code, const KeyHolder& holder) const;
-    // The key's break goes to the guest unless another holder keeps it down.
-    void let_go(const KeyHolder& holder, PcKey key);
+    // The breaks of the keys let go of that no other holder keeps down, once a key.
     void let_go_of(const std::vector<Held>& keys);
     std::vector<Held> take(const std::function<bool(const Held&)>& which);
 

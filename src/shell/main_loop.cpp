@@ -55,12 +55,12 @@ void MainLoop::run_windowed(Presenter& presenter) {
         // Fast-forward runs frames back to back and is not heard; the sound goes on at its own
         // pace, so nothing is left to catch up when it ends.
         machine.audio.quiet = fast_forward || (choices.mute_unfocused && !focused);
-        // An open box or menu freezes the guest, as does, by the player's choice, a window without
-        // the focus: no instructions, no timer, keyboard or mouse interrupts. Once Quit or a window
-        // close clears running, one more frame runs.
         // Any box ends fast-forward: the key's release may go to it, or never come.
         if (quit_box_open || menu_open)
             fast_forward = false;
+        // An open box or menu freezes the guest, as does, by the player's choice, a window without
+        // the focus: no instructions, no timer, keyboard or mouse interrupts. Once Quit or a window
+        // close clears running, one more frame runs.
         if ((quit_box_open || menu_open || (choices.pause_unfocused && !focused)) && running) {
             if (quit_box_open)
                 presenter.present_quit_box(framebuffer, pointer_x, pointer_y);
