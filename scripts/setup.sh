@@ -8,6 +8,8 @@ packages=(
   xvfb xdotool openbox sox valgrind
   # xprop reads the window manager's frame, xmessage is another window to type into
   x11-utils
+  # a nested X server whose screen changes size as a monitor's does; xrandr changes it
+  xserver-xephyr x11-xserver-utils
   # zlib: the tests read the screenshots' PNG files back with it
   zlib1g-dev
   # The demo release's spoken clips

@@ -13,20 +13,10 @@ game_session
 cp "$guests/frame_count.exe" "$game/QRXSYS.EXE"
 
 size() { "$probe" picture "$window" | sed -n 's/^window //p'; }
-# "inside" when the window and its frame lie within the 1280x800 screen, else where they lie.
-framed_inside() {
-  local left right top bottom
-  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  [ $((X - left)) -ge 0 ] && [ $((Y - top)) -ge 0 ] && [ $((X + WIDTH + right)) -le 1280 ] &&
-    [ $((Y + HEIGHT + bottom)) -le 800 ] && echo inside ||
-    echo "at $X,$Y ${WIDTH}x$HEIGHT framed $left $right $top $bottom"
-}
-
 echo "--- scale 2 on a 1280x800 screen: with its frame it does not fit, so scale 1, and a message"
 start_program "$quorvex" --data-dir "$game" --scale 2
 soon "the window" "640 400" size
-expect "the window and its frame on the screen" "$(framed_inside)" inside
+expect "the window and its frame on the screen" "$(framed_inside 1280 800)" inside
 grep -qx "\[Main\] A window at scale 2 would not fit the screen (1280x800); using scale 1" "$log" ||
   fail "no message that the scale was lowered"
 
@@ -37,7 +27,7 @@ xdotool key F11
 sleep 0.5
 xdotool key Up Up Up Up Up Right
 sleep 1
-expect "4:3 on the screen" "$(framed_inside)" inside
+expect "4:3 on the screen" "$(framed_inside 1280 800)" inside
 read -r w h <<<"$(size)"
 # 4:3 to the pixel: the height is the width's three quarters, rounded down.
 [ "$w" -lt 1120 ] && [ "$h" -eq $((w * 3 / 4)) ] || fail "4:3 gave a ${w}x$h window"

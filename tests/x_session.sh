@@ -2,7 +2,10 @@
 # openbox window manager, so fullscreen and window sizes take effect), a work folder, the checks
 # the tests share, and a clean-up that stops the program under test and shows its output.
 #
-#   x_session WIDTHxHEIGHT [openbox]
+#   x_session WIDTHxHEIGHT [openbox [resizable]]
+#
+# resizable: a screen that changes size as a monitor's does (xrandr -s WIDTHxHEIGHT), a nested
+# server (Xephyr) inside the private one, since that one keeps the size it starts with.
 #
 # sets DISPLAY, work (a fresh folder) and log (a file in it for the program's output); a test
 # keeps the process id of the program it starts in app.
@@ -12,20 +15,16 @@ x_session() {
   log="$work/log"
   app=
   xvfb=
+  xephyr=
   trap x_session_end EXIT
-  # The server takes the first free display and names it once it accepts clients, so tests
-  # running side by side never share one. Without -noreset it would reset whenever its last
-  # client leaves, and refuse the next one (the window manager, a program) while it does.
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
-  local named=0
-  for _ in $(seq 100); do
-    named=$(wc -l <"$work/display")  # the number is whole once its line ends
-    [ "$named" -ge 1 ] && break
-    sleep 0.1
-  done
-  [ "$named" -ge 1 ] || fail "the X server did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  x_session_display
+  if [ "${3:-}" = resizable ]; then
+    Xephyr -displayfd 3 -screen "$1" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+    xephyr=$!
+    x_session_display
+  fi
   # In a sanitizer build, leak checking stays with the headless runs: the system's D-Bus library,
   # which SDL loads for a window, leaks at exit in ways no suppression file matches reliably.
   export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
@@ -42,6 +41,21 @@ x_session() {
   fi
 }
 
+# The server just started takes the first free display and names it once it accepts clients, so
+# tests running side by side never share one. Without -noreset it would reset whenever its last
+# client leaves, and refuse the next one (the window manager, a program) while it does.
+x_session_display() {
+  local named=0
+  for _ in $(seq 100); do
+    named=$(wc -l <"$work/display")  # the number is whole once its line ends
+    [ "$named" -ge 1 ] && break
+    sleep 0.1
+  done
+  [ "$named" -ge 1 ] || fail "the X server did not start"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  : >"$work/display"
+}
+
 # A game folder (game) and a per-user folder (QUORVEX_HOME) of the test's own, with a real audio
 # stream, as a player has, without a sound card.
 game_session() {
@@ -54,6 +68,7 @@ game_session() {
 x_session_end() {
   # Every step, whatever the one before it found: a program or server already gone is no failure.
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
+  if [ -n "$xephyr" ]; then kill "$xephyr" 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   echo "--- last program output"; tail -n 40 "$log" 2>/dev/null || true
   rm -rf "$work"
@@ -105,6 +120,19 @@ soon() {
     sleep 0.1
   done
   fail "$what: expected '$expected', got '$got'"
+}
+
+# "inside" when the game window and its frame lie within a screen of the size given, else where
+# they lie. The window's place is the server's (xdotool counts the frame in twice under openbox).
+framed_inside() {
+  local left right top bottom x y width height
+  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r x y width height < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF}
+         END {print x, y, w, h}')
+  [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + width + right)) -le "$1" ] &&
+    [ $((y + height + bottom)) -le "$2" ] && echo inside ||
+    echo "at $x,$y ${width}x$height framed $left $right $top $bottom"
 }
 
 # Waits for the program to end by itself and checks its exit status.

@@ -185,6 +185,11 @@ bool Presenter::open(int scale, bool fullscreen_, Aspect aspect_, bool integer_s
             scale = fits;
             SDL_SetWindowSize(window, static_cast<int>(std::lround(VgaAdapter::frame_width * scale * units)),
                               static_cast<int>(std::lround(shown_height(aspect) * scale * units)));
+            // Placed as large as the screen, the window may have its frame off the screen, where
+            // a manager (openbox) takes a move back to the same corner for no move at all.
+            const SDL_DisplayID display = SDL_GetDisplayForWindow(window);
+            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(display));
         }
         keep_on_screen(frame);
     }
@@ -363,8 +368,8 @@ void Presenter::poll_events(MainLoop& loop) {
             handle_pad_device(loop, event);
         else if (event.type == SDL_EVENT_WINDOW_RESIZED && !fullscreen && event.window.data1 != fitted_width)
             wanted_width = event.window.data1;  // the player's own size
-        else if (!fullscreen && event.type >= SDL_EVENT_DISPLAY_FIRST && event.type <= SDL_EVENT_DISPLAY_LAST)
-            fit_window(wanted_width);  // a screen changed size, went or came: the window fits it again
+        else if (event.type >= SDL_EVENT_DISPLAY_FIRST && event.type <= SDL_EVENT_DISPLAY_LAST)
+            screen_changed = true;  // a screen changed size, went or came: the window fits it again
         else if (loop.quit_box_open)
             handle_quit_box_event(loop, event);
         else if (loop.menu_open)
@@ -375,6 +380,10 @@ void Presenter::poll_events(MainLoop& loop) {
         // first, and the events behind it wait in the queue.
         if (!loop.host_commands.empty())
             return;
+    }
+    if (screen_changed && !fullscreen) {
+        screen_changed = false;
+        fit_window(wanted_width);
     }
     deliver_waiting_presses(loop);
     move_pointer_by_pads(loop);
@@ -467,6 +476,8 @@ bool Presenter::toggled_fullscreen(const SDL_Event& event) {
     if (!event.key.repeat) {
         fullscreen = !fullscreen;
         SDL_SetWindowFullscreen(window, fullscreen);
+        if (!fullscreen && screen_changed)
+            SDL_SyncWindow(window);  // back to its old size first, then fitted to the screen as it is now
     }
     return true;
 }

@@ -99,6 +99,7 @@ private:
     Viewport viewport;
     int wanted_width = 0;  // the window's width as opened or as the player made it
     int fitted_width = 0;  // as this program last set it
+    bool screen_changed = false;  // while fullscreen: the window is fitted again when it is left
     bool video_started = false;
     std::vector<u32> box_frame;  // the game's frame with the quit box, the menu or a notice over it
     GuestKeys keys{machine};
