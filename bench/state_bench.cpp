@@ -1,5 +1,6 @@
 // Saves and loads the whole machine's state, memory and planes filled so nothing is trivially
-// empty, and prints the time of each (best of several) and the file's size.
+// empty, and prints the time of each (best of several), the file's size, and beside them a plain
+// copy of as many bytes: the least either could cost.
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,15 @@ int main() {
         best_save = std::min(best_save, std::chrono::duration<double, std::milli>(saved - begin).count());
         best_load = std::min(best_load, std::chrono::duration<double, std::milli>(loaded - saved).count());
     }
+    std::string copy;
+    double best_copy = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        const auto begin = Clock::now();
+        copy.assign(state.data(), state.size());
+        best_copy = std::min(best_copy, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    }
     std::printf("save: %.2f ms, load: %.2f ms (both whole, best of %d), state: %zu bytes\n", best_save, best_load,
                 rounds, state.size());
+    std::printf("a plain copy of as many bytes: %.2f ms\n", best_copy);
     return 0;
 }

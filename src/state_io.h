@@ -7,6 +7,7 @@
 // or meets a value it cannot take, fails, and every later read gives zeros.
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -71,13 +72,11 @@ public:
 
     template <typename T, std::size_t N>
     void array(std::array<T, N>& values) {
-        for (T& v : values)
-            value(v);
+        block(values.data(), N);
     }
     template <typename T, std::size_t N>
     void array(T (&values)[N]) {
-        for (T& v : values)
-            value(v);
+        block(values, N);
     }
 
     // Bytes of a fixed count, as they are.
@@ -112,15 +111,41 @@ public:
         }
     }
 
-    void text(std::string& s, std::size_t limit) {
-        sequence(s, limit, [](StateIo& io, char& c) { io.value(c); });
-    }
+    void text(std::string& s, std::size_t limit) { counted(s, limit); }
     template <typename T>
     void vector(std::vector<T>& values, std::size_t limit) {
-        sequence(values, limit, [](StateIo& io, T& v) { io.value(v); });
+        counted(values, limit);
     }
 
 private:
+    // A count, then the elements as one block; a loaded count past limit, or past the bytes left,
+    // fails before anything is allocated for it.
+    template <typename Container>
+    void counted(Container& values, std::size_t limit) {
+        u32 count = static_cast<u32>(values.size());
+        value(count);
+        if (loading()) {
+            values.clear();
+            if (failure || count > limit || std::size_t{count} * sizeof(values[0]) > remaining()) {
+                fail();
+                return;
+            }
+            values.resize(count);
+        }
+        block(values.data(), values.size());
+    }
+
+    // Elements of one type in a row. Integers on a little-endian host are already in the stream's
+    // order, so a whole array moves as one copy, close to the cost of its bytes.
+    template <typename T>
+    void block(T* values, std::size_t count) {
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && std::endian::native == std::endian::little)
+            bytes(values, count * sizeof(T));
+        else
+            for (std::size_t i = 0; i < count; ++i)
+                value(values[i]);
+    }
+
     template <typename T>
     void raw_integer(T& v) {
         static_assert(std::is_integral_v<T>);
