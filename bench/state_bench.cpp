@@ -8,22 +8,18 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_engine.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
+#include "machine/machine.h"
 #include "shell/main_loop.h"
 #include "shell/save_state.h"
-#include "video/vga_adapter.h"
 
 int main() {
     constexpr int rounds = 20;
-    auto vga = std::make_unique<VgaAdapter>();
-    auto cpu = std::make_unique<Cpu386>(*vga);
-    auto audio = std::make_unique<AudioEngine>();
-    auto dos = std::make_unique<DosMachine>(*cpu, *vga, *audio);
+    const auto machine = std::make_unique<Machine>();
+    Cpu386* const cpu = &machine->cpu;
+    VgaAdapter* const vga = &machine->vga;
     RunSettings settings;
-    std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height);
-    MainLoop loop(*cpu, *vga, *dos, settings, framebuffer);
+    const std::vector<u32>& framebuffer = machine->picture;
+    MainLoop loop(*machine, settings);
     u32 seed = 0x12345678;
     for (u8& byte : cpu->memory) {
         seed = seed * 1664525u + 1013904223u;
@@ -33,7 +29,7 @@ int main() {
         seed = seed * 1664525u + 1013904223u;
         word = seed;
     }
-    const MachineParts parts{*cpu, *vga, *dos, *audio, loop};
+    const MachineParts parts{*machine, loop};
 
     using Clock = std::chrono::steady_clock;
     double best_save = 1e30, best_load = 1e30;

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
-FuzzMachine::FuzzMachine() {
-    machine.bind();
-    cpu.rep_count_limit = fuzz_rep_count_limit;
-}
+FuzzMachine::FuzzMachine() { cpu.rep_count_limit = fuzz_rep_count_limit; }
 
 std::unique_ptr<FuzzMachine> make_fuzz_machine() { return std::make_unique<FuzzMachine>(); }
 
 u64 run_batches(FuzzMachine& m, u64 budget, u32 batch) {
     u64 done = 0;
     while (done < budget) {
-        m.cpu.status_polled = false;
-        m.cpu.tick_word_read = false;
+        m.cpu.port_polled = false;
+        m.cpu.word_read = false;
         const u32 executed = m.cpu.run(static_cast<u32>(std::min<u64>(batch, budget - done)));
         if (executed == 0)
             break;

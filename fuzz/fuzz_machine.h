@@ -1,15 +1,12 @@
 #pragma once
 
-// The whole machine for the fuzz targets: processor, VGA, sound engine (never opened) and DOS,
-// bound together, run in batches as the main loop runs them.
+// The whole machine for the fuzz targets (its sound engine never opened), run in batches as the
+// frame model runs them.
 
 #include <memory>
 #include <span>
 
-#include "audio/audio_engine.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
-#include "video/vga_adapter.h"
+#include "machine/machine.h"
 
 // The harnesses' cap on a repeated instruction's count. A 32-bit count would hold one instruction
 // for minutes; under coverage a compare costs several nanoseconds an element, so even whole
@@ -18,10 +15,11 @@
 constexpr u32 fuzz_rep_count_limit = 0x1000;
 
 struct FuzzMachine {
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
-    DosMachine machine{cpu, vga, audio};
+    Machine whole;
+    VgaAdapter& vga = whole.vga;
+    Cpu386& cpu = whole.cpu;
+    AudioEngine& audio = whole.audio;
+    DosMachine& machine = whole.dos;
 
     FuzzMachine();
 };

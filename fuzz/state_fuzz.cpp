@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     const auto m = make_fuzz_machine();
     m->machine.data_folder = folder.game_text();
     RunSettings settings;
-    std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height);
-    MainLoop loop(m->cpu, m->vga, m->machine, settings, framebuffer);
-    const MachineParts parts{m->cpu, m->vga, m->machine, m->audio, loop};
+    const std::vector<u32>& framebuffer = m->whole.picture;
+    MainLoop loop(m->whole, settings);
+    const MachineParts parts{m->whole, loop};
     // The menu reads every slot's summary, whatever the file holds.
     if (const auto summary = summarize_state(state, named_tie(state));
         summary && summary->thumbnail.size() != thumbnail_width * thumbnail_height)

@@ -15,14 +15,12 @@
 #include <io.h>
 #endif
 
-#include "audio/audio_engine.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
 #include "host_path.h"
 #include "launcher/folders.h"
 #include "launcher/home_lock.h"
 #include "launcher/installer.h"
 #include "launcher/launcher_window.h"
+#include "machine/machine.h"
 #include "own_files.h"
 #include "shell/host_commands.h"
 #include "shell/instruments.h"
@@ -33,7 +31,6 @@
 #include "overlay/quit_box.h"
 #include "shell/run_settings.h"
 #include "shell/save_state.h"
-#include "video/vga_adapter.h"
 
 namespace {
 
@@ -69,7 +66,7 @@ bool load_state_file(const std::string& path, const MachineParts& machine, const
         std::fprintf(stderr, "[Main] Couldn't load the state %s: %s.\n", path.c_str(), problem.c_str());
         return false;
     }
-    std::fprintf(stderr, "[Main] Loaded the state of frame %d from %s\n", machine.loop.frame_index, path.c_str());
+    std::fprintf(stderr, "[Main] Loaded the state of frame %d from %s\n", machine.machine.frame_index, path.c_str());
     return true;
 }
 
@@ -134,37 +131,33 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // The components are large (1 MiB of guest memory, 256 KiB of planes): keep them off the stack.
-    auto vga = std::make_unique<VgaAdapter>();
-    auto cpu = std::make_unique<Cpu386>(*vga);
-    cpu->watch_lo = settings.watch_lo;
-    cpu->watch_hi = settings.watch_hi;
-    auto audio = std::make_unique<AudioEngine>();
-    auto machine = std::make_unique<DosMachine>(*cpu, *vga, *audio);
+    const auto machine = std::make_unique<Machine>();
+    machine->cpu.watch_lo = settings.watch_lo;
+    machine->cpu.watch_hi = settings.watch_hi;
+    machine->use_fast_timer = settings.use_fast_timer();
+    machine->trace_ips = settings.trace_ips;
     for (const auto& [from, to] : settings.remaps)
-        machine->remap[from] = to;
-    machine->bind();
+        machine->dos.remap[from] = to;
 
     const Preferences preferences = choose_preferences(settings);
-    audio->music_volume = preferences.music_volume;
-    audio->voice_volume = preferences.voice_volume;
-    if (!audio->open(settings.headless()))
+    machine->audio.music_volume = preferences.music_volume;
+    machine->audio.voice_volume = preferences.voice_volume;
+    if (!machine->audio.open(settings.headless()))
         std::fprintf(stderr, "[Main] Warning: audio initialization failed, continuing muted.\n");
 
-    if (!machine->boot(settings.data_dir, settings.trace_overlays)) {
+    if (!machine->dos.boot(settings.data_dir, settings.trace_overlays)) {
         std::fprintf(stderr, "[Main] Failed to boot QRXSYS.EXE from '%s'\n", settings.data_dir.c_str());
         return 1;
     }
 
-    std::vector<u32> framebuffer(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF000000u);
-    MainLoop loop(*cpu, *vga, *machine, settings, framebuffer);
+    MainLoop loop(*machine, settings);
     loop.choices = preferences;
-    const MachineParts parts{*cpu, *vga, *machine, *audio, loop};
+    const MachineParts parts{*machine, loop};
     const char* menu_shot = SDL_getenv("QUORVEX_MENU_SHOT");
     const bool states_used = !settings.headless() || menu_shot || !settings.load_state_path.empty() ||
                              settings.save_state_frame >= 0;
     const std::string tie = states_used ? game_tie(settings.data_dir) : std::string{};
-    HostCommands host_commands(parts, tie, framebuffer);
+    HostCommands host_commands(parts, tie);
     if (!settings.load_state_path.empty() && !load_state_file(settings.load_state_path, parts, tie))
         return 1;
     // A state asked for and not written fails the run, so a script sees it.
@@ -178,8 +171,8 @@ int main(int argc, char* argv[]) {
         loop.on_frame_start = [&](int frame) {
             if (frame != settings.save_state_frame)
                 return;
-            std::vector<u32> picture(framebuffer.size());
-            vga->compose_frame(picture.data());
+            std::vector<u32> picture(machine->picture.size());
+            machine->vga.compose_frame(picture.data());
             const std::string problem = replace_file(
                 settings.save_state_path, save_state(parts, tie, picture, static_cast<i64>(std::time(nullptr))));
             if (problem.empty()) {
@@ -196,27 +189,28 @@ int main(int argc, char* argv[]) {
     if (settings.headless()) {
         loop.run_headless();
     } else {
-        presenter = std::make_unique<Presenter>(*machine);
+        presenter = std::make_unique<Presenter>(loop.input);
         if (!presenter->open(settings.scale, settings.fullscreen, preferences.aspect, preferences.integer_scaling))
             return 1;
         loop.on_host_command = [&](HostCommand command) { host_commands.carry_out(command, loop, *presenter); };
         loop.run_windowed(*presenter);
     }
-    print_watch_summary(*cpu);
+    print_watch_summary(machine->cpu);
     // A headless run composes only the frames it reports: draw the last one the guest made.
+    std::vector<u32>& picture = machine->picture;
     if (const char* path = SDL_getenv("QUORVEX_QUITBOX_SHOT")) {
-        vga->compose_frame(framebuffer.data());
-        save_quit_box_snapshot(framebuffer, loop.pointer_x, loop.pointer_y, path);
+        machine->vga.compose_frame(picture.data());
+        save_quit_box_snapshot(picture, loop.pointer_x, loop.pointer_y, path);
     }
     if (menu_shot) {
-        vga->compose_frame(framebuffer.data());
+        machine->vga.compose_frame(picture.data());
         RuntimeMenu menu;
         menu.open(host_commands.view_slots(), preferences);
-        menu.draw(framebuffer);
-        save_frame_bmp(framebuffer, menu_shot);
+        menu.draw(picture);
+        save_frame_bmp(picture, menu_shot);
     }
-    dump_final_frame(*vga, settings.dump_frame_path, loop.frame_index);
-    if (state_wanted && loop.frame_index <= settings.save_state_frame)
+    dump_final_frame(machine->vga, settings.dump_frame_path, machine->frame_index);
+    if (state_wanted && machine->frame_index <= settings.save_state_frame)
         std::fprintf(stderr, "[Main] The run ended before frame %d: no state was saved\n", settings.save_state_frame);
-    return cpu->faulted ? 2 : state_wanted ? 1 : 0;
+    return machine->cpu.faulted ? 2 : state_wanted ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include <array>
 #include <vector>
 
+#include "dos/bios_data_area.h"
 #include "machine_fixture.h"
 
 namespace {
@@ -130,12 +131,12 @@ TEST_F(BiosKeyboardTest, Int16ServesTheQueueWithoutWaitingOrTouchingCarry) {
 using BiosClockTest = MachineTest;
 
 TEST_F(BiosClockTest, TimerTickWrapsAndInt1aReportsIt) {
-    put_word(Cpu386::tick_word_address, 0xFFFE);
+    put_word(bios_tick_word, 0xFFFE);
     ASSERT_TRUE(machine.on_interrupt(0x08));
-    EXPECT_EQ(word_at(Cpu386::tick_word_address), 0xFFFF);
+    EXPECT_EQ(word_at(bios_tick_word), 0xFFFF);
     ASSERT_TRUE(machine.on_interrupt(0x08));
-    EXPECT_EQ(word_at(Cpu386::tick_word_address), 0x0000);
-    EXPECT_FALSE(cpu.tick_word_read) << "the machine's own increment is not a guest poll";
+    EXPECT_EQ(word_at(bios_tick_word), 0x0000);
+    EXPECT_FALSE(cpu.word_read) << "the machine's own increment is not a guest poll";
     EXPECT_EQ(cpu.r16(Cpu386::ESP), stack_top);
 
     ASSERT_TRUE(call(0x1A, 0x0055, 0, 0x1234, 0x5678));
@@ -143,7 +144,7 @@ TEST_F(BiosClockTest, TimerTickWrapsAndInt1aReportsIt) {
     EXPECT_EQ(cx(), 0x0000);
     EXPECT_EQ(dx(), 0x0000);
 
-    put_word(Cpu386::tick_word_address, 0x4321);
+    put_word(bios_tick_word, 0x4321);
     ASSERT_TRUE(call(0x1A, 0x0000));
     EXPECT_EQ(dx(), 0x4321);
 }
@@ -155,14 +156,14 @@ TEST_F(BiosClockTest, ChainedGuestTimerHandlerStopsTheTick) {
     put_word(0x08 * 4, 0x0000);
     put_word(0x08 * 4 + 2, handler_segment);
     put_bytes(lin(code_segment, 0), {0xCD, 0x08, 0xF4});  // INT 08h; HLT
-    put_word(Cpu386::tick_word_address, 7);
+    put_word(bios_tick_word, 7);
 
     for (int i = 0; i < 10 && cpu.step(); ++i) {
     }
     EXPECT_TRUE(cpu.halted);
     EXPECT_EQ(cpu.ip, 3);
     EXPECT_EQ(cpu.r16(Cpu386::ESP), stack_top);
-    EXPECT_EQ(word_at(Cpu386::tick_word_address), 7);
+    EXPECT_EQ(word_at(bios_tick_word), 7);
 }
 
 using BiosVideoTest = MachineTest;
@@ -289,7 +290,7 @@ TEST_F(BiosVideoTest, DacBlockEndsAsTheWholeLoopWould) {
         for (int i = 0; i < 256; ++i)
             vga.dac[i] = {static_cast<u8>(i & 0x3F), static_cast<u8>(~i & 0x3F), 0x15};
         vga.latch = sentinel_latch;
-        cpu.tick_word_read = false;
+        cpu.word_read = false;
 
         auto dac = vga.dac;
         u32 latch = sentinel_latch;
@@ -301,7 +302,7 @@ TEST_F(BiosVideoTest, DacBlockEndsAsTheWholeLoopWould) {
                 const bool in_window = at - Cpu386::video_window_base < Cpu386::video_window_size;
                 if (in_window)
                     latch = vga.planes[at - Cpu386::video_window_base];
-                tick_read |= at - Cpu386::tick_word_address < 2;
+                tick_read |= at - bios_tick_word < 2;
                 // Read mode 0 with map 0, as the adapter starts.
                 entry[j] = (in_window ? vga.plane_byte(0, at) : cpu.memory[at]) & 0x3F;
             }
@@ -319,7 +320,7 @@ TEST_F(BiosVideoTest, DacBlockEndsAsTheWholeLoopWould) {
         ASSERT_TRUE(machine.on_interrupt(0x10));
         EXPECT_EQ(vga.dac, dac);
         EXPECT_EQ(vga.latch, latch);
-        EXPECT_EQ(cpu.tick_word_read, tick_read);
+        EXPECT_EQ(cpu.word_read, tick_read);
         EXPECT_EQ(std::to_array(cpu.gpr), gpr);
         EXPECT_EQ(std::to_array(cpu.sreg), sreg);
         EXPECT_EQ(cpu.flags, flags);

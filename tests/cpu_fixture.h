@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cpu/cpu386.h"
+#include "dos/bios_data_area.h"
+#include "machine/machine.h"
 
 // Records every access to the video window; reads answer from a 64 KiB backing array.
 class RecordingWindow : public VideoWindow {
@@ -43,6 +45,9 @@ protected:
     Cpu386& cpu = *owned;
 
     CpuTest() {
+        // The routes the machine has end a batch: the retrace poll and the tick word's read.
+        cpu.end_batch_on_port_poll(Machine::input_status_port);
+        cpu.end_batch_on_word_read(bios_tick_word);
         cpu.sreg[Cpu386::CS] = code_segment;
         cpu.sreg[Cpu386::SS] = stack_segment;
         cpu.sreg[Cpu386::DS] = 0x3000;

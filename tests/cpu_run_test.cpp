@@ -26,7 +26,7 @@ TEST_F(CpuRunTest, StopsWhereItShould) {
     };
     for (const Case& c : cases) {
         cpu.ip = 0;
-        cpu.status_polled = cpu.tick_word_read = false;
+        cpu.port_polled = cpu.word_read = false;
         cpu.insn_count = 0;
         load_code(c.code);
         EXPECT_EQ(cpu.run(c.max_steps), c.expected_steps) << c.what;

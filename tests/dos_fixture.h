@@ -12,8 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "dos/dos_machine.h"
-#include "video/vga_adapter.h"
+#include "machine/machine.h"
 
 class DosTest : public ::testing::Test {
 protected:
@@ -22,10 +21,10 @@ protected:
     static constexpr u16 buffer_offset = 0x1000;
 
     std::filesystem::path folder = fresh_folder();
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
-    DosMachine machine{cpu, vga, audio};
+    Machine whole;
+    VgaAdapter& vga = whole.vga;
+    Cpu386& cpu = whole.cpu;
+    DosMachine& machine = whole.dos;
 
     DosTest() {
         const std::u8string text = (folder / "").u8string();

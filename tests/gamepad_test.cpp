@@ -39,11 +39,16 @@ protected:
             SDL_DetachVirtualJoystick(id);
     }
 
+    // One host frame's events, handled and delivered to the guest.
+    void poll() {
+        presenter.poll_events(m->loop);
+        m->deliver_input();
+    }
     // The pad's new state, read and handled: a virtual pad's events can take a second pass.
     void pump() {
         SDL_UpdateJoysticks();
         for (int pass = 0; pass < 3; ++pass)
-            presenter.poll_events(m->loop);
+            poll();
     }
     void button(SDL_GamepadButton b, bool down) {
         SDL_SetJoystickVirtualButton(joystick, b, down);
@@ -63,7 +68,7 @@ protected:
     ScopedVariable home_variable{"QUORVEX_HOME", home.path().string()};
     ScopedVariable video{"SDL_VIDEO_DRIVER", std::string("dummy")};
     std::unique_ptr<WholeMachine> m = std::make_unique<WholeMachine>();
-    Presenter presenter{m->dos};
+    Presenter presenter{m->loop.input};
     SDL_JoystickID id = 0;
     SDL_Joystick* joystick = nullptr;
 };
@@ -110,13 +115,13 @@ TEST_F(Gamepad, ShouldersAreTheMouseButtonsAndTheRightStickThePointer) {
     const int x = m->loop.pointer_x;
     const int y = m->loop.pointer_y;
     for (int frame = 0; frame < 10; ++frame)
-        presenter.poll_events(m->loop);
+        poll();
     EXPECT_EQ(m->loop.pointer_x, x + 80);
     EXPECT_EQ(m->loop.pointer_y, y);
     EXPECT_EQ(m->dos.mouse_x, x + 80);
     axis(SDL_GAMEPAD_AXIS_RIGHTX, -20000);  // slower the other way
     const int back = m->loop.pointer_x;
-    presenter.poll_events(m->loop);
+    poll();
     EXPECT_LT(m->loop.pointer_x, back);
     EXPECT_GT(m->loop.pointer_x, back - 8);
 }

@@ -59,8 +59,9 @@ TEST(GuestKeys, EachKeyGoesDownAndUpOnceWhateverHoldsIt) {
     };
     for (const Case& c : cases) {
         const auto m = std::make_unique<WholeMachine>();
-        GuestKeys keys(m->dos);
+        GuestKeys keys(m->loop.input);
         c.steps(keys);
+        m->deliver_input();
         EXPECT_EQ(std::vector<u8>(m->dos.scan_codes.begin(), m->dos.scan_codes.end()), c.codes) << c.what;
     }
 }

@@ -81,13 +81,13 @@ TEST_F(IoTest, StatusPollIsNotedOnlyForInAlDxAt3DA) {
         {{0xE4, 0xDA}, 0x03DA, false}, // IN AL,0DAh is port 00DAh
     };
     for (const Case& c : cases) {
-        cpu.status_polled = false;
+        cpu.port_polled = false;
         cpu.set_r16(Cpu386::EDX, c.dx);
         cpu.ip = 0;
         for (size_t i = 0; i < c.code.size(); ++i)
             cpu.memory[lin(code_segment, static_cast<u16>(i))] = c.code[i];
         cpu.step();
-        EXPECT_EQ(cpu.status_polled, c.polled) << std::hex << c.dx;
+        EXPECT_EQ(cpu.port_polled, c.polled) << std::hex << c.dx;
     }
 }
 

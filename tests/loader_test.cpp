@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "dos/bios_font.h"
-#include "dos/dos_machine.h"
+#include "machine/machine.h"
 #include "temp_folder.h"
-#include "video/vga_adapter.h"
 
 namespace {
 
@@ -42,10 +41,9 @@ protected:
     static constexpr u16 load = 0x0810;
 
     TempFolder game{"quorvex-loader-"};
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
-    DosMachine machine{cpu, vga, audio};
+    Machine whole;
+    Cpu386& cpu = whole.cpu;
+    DosMachine& machine = whole.dos;
 
     void install(const std::vector<u8>& bytes, const std::string& name = "QRXSYS.EXE") {
         std::ofstream(game / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

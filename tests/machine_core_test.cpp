@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "machine_fixture.h"
 #include "temp_folder.h"
@@ -115,15 +116,12 @@ std::size_t open_descriptors() {
 
 TEST(MachineLifetime, DestroyingTheMachineClosesItsFiles) {
     const TempFolder game;
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
     const std::size_t before = open_descriptors();
     {
-        DosMachine machine{cpu, vga, audio};
-        machine.data_folder = (game.path() / "").string();
+        const auto machine = std::make_unique<Machine>();
+        machine->dos.data_folder = (game.path() / "").string();
         for (const char* name : {"A.SAV", "B.SAV", "C.SAV"})
-            ASSERT_TRUE(machine.create_file(name));
+            ASSERT_TRUE(machine->dos.create_file(name));
         EXPECT_EQ(open_descriptors(), before + 3);
     }
     EXPECT_EQ(open_descriptors(), before);

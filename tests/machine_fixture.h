@@ -1,14 +1,13 @@
 #pragma once
 
-// A bound machine with the BIOS vector table a boot leaves (every vector at its IRET stub at
+// A whole machine with the BIOS vector table a boot leaves (every vector at its IRET stub at
 // F000:vector), a stack, and helpers to raise an interrupt the way a program does.
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
-#include "dos/dos_machine.h"
-#include "video/vga_adapter.h"
+#include "machine/machine.h"
 
 class MachineTest : public ::testing::Test {
 protected:
@@ -17,13 +16,13 @@ protected:
     static constexpr u16 stack_top = 0x1000;
     static constexpr u16 data_segment = 0x3000;
 
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
-    DosMachine machine{cpu, vga, audio};
+    Machine whole;
+    VgaAdapter& vga = whole.vga;
+    Cpu386& cpu = whole.cpu;
+    AudioEngine& audio = whole.audio;
+    DosMachine& machine = whole.dos;
 
     MachineTest() {
-        machine.bind();
         for (u32 v = 0; v < 256; ++v) {
             cpu.memory[0xF0000 + v] = 0xCF;
             put_word(v * 4, static_cast<u16>(v));

@@ -70,7 +70,7 @@ TEST_F(MemoryBusTest, TickWordProbe) {
         {"byte read 452", 1, false, 0x452, false}, {"wrapped byte read", 1, false, 0x100450, true},
     };
     for (const Case& c : cases) {
-        cpu.tick_word_read = false;
+        cpu.word_read = false;
         if (c.write)
             cpu.write_operand(ModRm{0, 0, 0, true, static_cast<u16>(c.address >> 4), static_cast<u16>(c.address & 0xF)},
                               c.size, 0);
@@ -80,7 +80,7 @@ TEST_F(MemoryBusTest, TickWordProbe) {
             cpu.read16(c.address);
         else
             cpu.read32(c.address);
-        EXPECT_EQ(cpu.tick_word_read, c.sets) << c.what;
+        EXPECT_EQ(cpu.word_read, c.sets) << c.what;
     }
 }
 
@@ -144,10 +144,10 @@ TEST_F(MemoryBusTest, ResetKeepsTheWatchButClearsMemory) {
     testing::internal::CaptureStderr();
     cpu.write8(0x10, 7);
     testing::internal::GetCapturedStderr();
-    cpu.tick_word_read = true;
+    cpu.word_read = true;
     cpu.reset();
     EXPECT_EQ(cpu.memory[0x10], 0);
-    EXPECT_FALSE(cpu.tick_word_read);
+    EXPECT_FALSE(cpu.word_read);
     EXPECT_EQ(cpu.watch_lo, 0x10u);
     EXPECT_EQ(cpu.watch_hi, 0x20u);
     EXPECT_EQ(cpu.watch_count, 1u);

@@ -180,7 +180,7 @@ TEST_F(OwnFiles, SettingsAndPreferencesReplaceLinks) {
 TEST_F(OwnFiles, StatesAndScreenshotsNeverLandAmongTheGamesFiles) {
     const auto m = std::make_unique<WholeMachine>();
     m->dos.data_folder = game.string() + "/";
-    HostCommands commands{m->parts(), "game A", m->framebuffer};
+    HostCommands commands{m->parts(), "game A"};
     fs::create_directory_symlink(game, home / "states");
     fs::create_directory_symlink(game, home / "screenshots");
     EXPECT_EQ(commands.save(0).message, "Couldn't save to Quick: states are never kept among the game's files");
@@ -221,25 +221,25 @@ protected:
 };
 
 TEST_F(SmallDisk, ASaveThatDoesNotFitKeepsTheOneBefore) {
-    HostCommands commands{m->parts(), "game A", m->framebuffer};
-    m->loop.frame_index = 40;
+    HostCommands commands{m->parts(), "game A"};
+    m->machine.frame_index = 40;
     ASSERT_TRUE(commands.save(1).done);
     const std::string kept = file_bytes(home / "states" / "slot1.state");
-    m->loop.frame_index = 90;
+    m->machine.frame_index = 90;
     EXPECT_EQ(commands.save(1).message, "Couldn't save to Slot 1: No space left on device");
     EXPECT_TRUE(file_bytes(home / "states" / "slot1.state") == kept);
     EXPECT_EQ(states(), std::vector<std::string>{"slot1.state"});
 }
 
 TEST_F(SmallDisk, ALoadWhoseUndoDoesNotFitIsNotMade) {
-    HostCommands commands{m->parts(), "game A", m->framebuffer};
-    m->loop.frame_index = 40;
+    HostCommands commands{m->parts(), "game A"};
+    m->machine.frame_index = 40;
     ASSERT_TRUE(commands.save(1).done);
-    m->loop.frame_index = 90;
+    m->machine.frame_index = 90;
     m->cpu.memory[0x500] = 0x44;
     EXPECT_EQ(commands.load(1).message,
               "Didn't load Slot 1: the game as it is couldn't be kept for Undo load (No space left on device)");
-    EXPECT_EQ(m->loop.frame_index, 90);
+    EXPECT_EQ(m->machine.frame_index, 90);
     EXPECT_EQ(m->cpu.memory[0x500], 0x44);
     EXPECT_EQ(states(), std::vector<std::string>{"slot1.state"});
 }

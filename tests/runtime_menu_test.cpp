@@ -106,11 +106,11 @@ protected:
     TempFolder home;
     ScopedVariable variable{"QUORVEX_HOME", home.path().string()};
     std::unique_ptr<WholeMachine> m = std::make_unique<WholeMachine>();
-    HostCommands commands{m->parts(), "game A", m->framebuffer};
+    HostCommands commands{m->parts(), "game A"};
 };
 
 TEST_F(Commands, SaveThenLoadRestoresAndTheLoadCanBeUndone) {
-    m->loop.frame_index = 40;
+    m->machine.frame_index = 40;
     m->cpu.memory[0x500] = 0x11;
     const Outcome saved = commands.save(1);
     EXPECT_TRUE(saved.done) << saved.message;
@@ -121,18 +121,18 @@ TEST_F(Commands, SaveThenLoadRestoresAndTheLoadCanBeUndone) {
     EXPECT_EQ(views[1].summary->thumbnail.front(), 0xFF102030u);
     EXPECT_EQ(views[2].kind, SlotKind::empty);
 
-    m->loop.frame_index = 90;
+    m->machine.frame_index = 90;
     m->cpu.memory[0x500] = 0x22;
     const Outcome loaded = commands.load(1);
     EXPECT_TRUE(loaded.done) << loaded.message;
     EXPECT_EQ(loaded.message, "Loaded Slot 1, saved " + saved_when(views[1].summary->made_at));
-    EXPECT_EQ(m->loop.frame_index, 40);
+    EXPECT_EQ(m->machine.frame_index, 40);
     EXPECT_EQ(m->cpu.memory[0x500], 0x11);
 
     // The game before the load is in Undo load; loading it swaps the two again.
     EXPECT_EQ(commands.view_slots()[before_load_slot].summary->frame_index, 90);
     EXPECT_TRUE(commands.load(before_load_slot).done);
-    EXPECT_EQ(m->loop.frame_index, 90);
+    EXPECT_EQ(m->machine.frame_index, 90);
     EXPECT_EQ(m->cpu.memory[0x500], 0x22);
     EXPECT_EQ(commands.view_slots()[before_load_slot].summary->frame_index, 40);
 }
@@ -144,7 +144,7 @@ TEST_F(Commands, RefusedLoadsChangeNothing) {
     std::string cut = file_bytes(home / "states" / "slot2.state");
     cut.resize(cut.size() / 2);
     std::ofstream(home / "states" / "slot4.state", std::ios::binary) << cut;
-    HostCommands other_game{m->parts(), "game B", m->framebuffer};
+    HostCommands other_game{m->parts(), "game B"};
     struct Case {
         HostCommands& commands;
         int slot;
@@ -156,13 +156,13 @@ TEST_F(Commands, RefusedLoadsChangeNothing) {
         {commands, 4, "Couldn't load Slot 4: it is damaged (cut short or changed)"},
         {other_game, 2, "Couldn't load Slot 2: it was saved from another copy of the game (another program or patch set)"},
     };
-    m->loop.frame_index = 7;
+    m->machine.frame_index = 7;
     m->cpu.memory[0x500] = 0x33;
     for (const Case& c : cases) {
         const Outcome outcome = c.commands.load(c.slot);
         EXPECT_FALSE(outcome.done) << c.slot;
         EXPECT_EQ(outcome.message, c.message);
-        EXPECT_EQ(m->loop.frame_index, 7) << c.slot;
+        EXPECT_EQ(m->machine.frame_index, 7) << c.slot;
         EXPECT_EQ(m->cpu.memory[0x500], 0x33) << c.slot;
     }
     EXPECT_FALSE(fs::exists(home / "states" / "before-load.state"));
@@ -175,16 +175,16 @@ TEST_F(Commands, RefusedLoadsChangeNothing) {
 // A load whose Undo load cannot be written would cost the game being played: it is refused, with
 // the reason, and the game goes on as it was.
 TEST_F(Commands, ALoadThatCouldNotBeUndoneIsNotMade) {
-    m->loop.frame_index = 40;
+    m->machine.frame_index = 40;
     ASSERT_TRUE(commands.save(1).done);
     fs::create_directories(home / "states" / "before-load.state");  // nothing can be written there
-    m->loop.frame_index = 90;
+    m->machine.frame_index = 90;
     m->cpu.memory[0x500] = 0x44;
     const Outcome outcome = commands.load(1);
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(outcome.message, "Didn't load Slot 1: the game as it is couldn't be kept for Undo load "
                                "(something other than a file is there)");
-    EXPECT_EQ(m->loop.frame_index, 90);
+    EXPECT_EQ(m->machine.frame_index, 90);
     EXPECT_EQ(m->cpu.memory[0x500], 0x44);
 }
 
@@ -205,7 +205,7 @@ TEST_F(Commands, ScreenshotsAreNumberedPngFiles) {
 TEST(CommandsWithoutAHome, SayWhyNothingWasKept) {
     const ScopedVariable variable("QUORVEX_HOME", std::string{});
     const auto m = std::make_unique<WholeMachine>();
-    HostCommands commands{m->parts(), "game A", m->framebuffer};
+    HostCommands commands{m->parts(), "game A"};
     EXPECT_EQ(commands.save(0).message, "Couldn't save to Quick: there is no home folder to keep states in");
     EXPECT_EQ(commands.load(0).message, "Quick is empty");
     EXPECT_EQ(commands.screenshot(nullptr).message, "Couldn't save a screenshot: there is no home folder to keep it in");

@@ -9,15 +9,12 @@
 #include <limits>
 #include <memory>
 
-#include "audio/audio_engine.h"
 #include "audio_fixtures.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
+#include "machine/machine.h"
 #include "file_bytes.h"
 #include "guest_run.h"
 #include "shell/main_loop.h"
 #include "shell/save_state.h"
-#include "video/vga_adapter.h"
 
 namespace fs = std::filesystem;
 
@@ -123,16 +120,17 @@ TEST(SaveState, ALoadThatFailsAtStartUpSaysWhyAndEndsTheRun) {
 class StateRefusal : public ::testing::Test {
 protected:
     TempFolder root;
-    std::unique_ptr<VgaAdapter> vga = std::make_unique<VgaAdapter>();
-    std::unique_ptr<Cpu386> cpu = std::make_unique<Cpu386>(*vga);
-    std::unique_ptr<AudioEngine> audio = std::make_unique<AudioEngine>();
-    std::unique_ptr<DosMachine> dos = std::make_unique<DosMachine>(*cpu, *vga, *audio);
+    std::unique_ptr<Machine> machine = std::make_unique<Machine>();
+    VgaAdapter* vga = &machine->vga;
+    Cpu386* cpu = &machine->cpu;
+    AudioEngine* audio = &machine->audio;
+    DosMachine* dos = &machine->dos;
     RunSettings settings;
-    std::vector<u32> framebuffer = std::vector<u32>(VgaAdapter::frame_width * VgaAdapter::frame_height);
+    std::vector<u32>& framebuffer = machine->picture;
     std::unique_ptr<MainLoop> loop;
     std::string tie;
 
-    MachineParts parts() { return {*cpu, *vga, *dos, *audio, *loop}; }
+    MachineParts parts() { return {*machine, *loop}; }
     std::string state() { return without_time(save_state(parts(), tie, framebuffer, 0)); }
 
     void run_to(int frames) {
@@ -142,9 +140,8 @@ protected:
 
     void SetUp() override {
         fill_game(root / "game");
-        dos->bind();
         ASSERT_TRUE(dos->boot((root / "game").string(), false));
-        loop = std::make_unique<MainLoop>(*cpu, *vga, *dos, settings, framebuffer);
+        loop = std::make_unique<MainLoop>(*machine, settings);
         tie = game_tie((root / "game").string());
         run_to(60);
     }
@@ -194,7 +191,7 @@ TEST_F(StateRefusal, EveryRefusalSaysWhyAndChangesNothing) {
     // And the good one still loads, going back to frame 60.
     std::ofstream(root / "game" / "OUT.DAT", std::ios::binary) << std::string(90, 'x');
     EXPECT_EQ(load_state(good, parts(), tie), "");
-    EXPECT_EQ(loop->frame_index, 60);
+    EXPECT_EQ(machine->frame_index, 60);
 }
 
 // A state made from the machine with one value set where no run of the game takes it: its
@@ -224,11 +221,11 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
         const char* holds;
     };
     const Case cases[] = {
-        {"the last frame", [&] { loop->frame_index = std::numeric_limits<i32>::max(); }, "a frame number"},
-        {"a frame before the first", [&] { loop->frame_index = -1; }, "a frame number"},
-        {"a timer phase of NaN", [&] { loop->tick_accumulator = nan; }, "a timer phase"},
-        {"a negative timer phase", [&] { loop->tick_accumulator = -0.25; }, "a timer phase"},
-        {"an infinite timer phase", [&] { loop->tick_accumulator = infinity; }, "a timer phase"},
+        {"the last frame", [&] { machine->frame_index = std::numeric_limits<i32>::max(); }, "a frame number"},
+        {"a frame before the first", [&] { machine->frame_index = -1; }, "a frame number"},
+        {"a timer phase of NaN", [&] { machine->tick_accumulator = nan; }, "a timer phase"},
+        {"a negative timer phase", [&] { machine->tick_accumulator = -0.25; }, "a timer phase"},
+        {"an infinite timer phase", [&] { machine->tick_accumulator = infinity; }, "a timer phase"},
         {"a pointer far outside", [&] { loop->pointer_x = std::numeric_limits<int>::min(); }, "a pointer position"},
         {"a third button", [&] { loop->host_buttons = 4; }, "mouse buttons"},
         {"an instruction count about to wrap", [&] { cpu->insn_count = ~u64{0}; }, "an instruction count"},

@@ -1,26 +1,31 @@
 #pragma once
 
 // A whole bound machine at rest with its main loop, for tests of what the shell does to it:
-// every component, and a frame of one colour for the pictures states and screenshots take.
+// every component, and a picture of one colour for the pictures states and screenshots take.
 
+#include <algorithm>
 #include <vector>
 
-#include "audio/audio_engine.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
+#include "machine/machine.h"
 #include "shell/main_loop.h"
 #include "shell/save_state.h"
-#include "video/vga_adapter.h"
 
 struct WholeMachine {
-    VgaAdapter vga;
-    Cpu386 cpu{vga};
-    AudioEngine audio;
-    DosMachine dos{cpu, vga, audio};
+    Machine machine;
+    VgaAdapter& vga = machine.vga;
+    Cpu386& cpu = machine.cpu;
+    AudioEngine& audio = machine.audio;
+    DosMachine& dos = machine.dos;
     RunSettings settings;
-    std::vector<u32> framebuffer = std::vector<u32>(VgaAdapter::frame_width * VgaAdapter::frame_height, 0xFF102030u);
-    MainLoop loop{cpu, vga, dos, settings, framebuffer};
+    std::vector<u32>& framebuffer = machine.picture;
+    MainLoop loop{machine, settings};
 
-    WholeMachine() { dos.bind(); }
-    MachineParts parts() { return {cpu, vga, dos, audio, loop}; }
+    WholeMachine() { std::fill(framebuffer.begin(), framebuffer.end(), 0xFF102030u); }
+    MachineParts parts() { return {machine, loop}; }
+    // What the shell gathered for the next frame, delivered to the guest without running one.
+    void deliver_input() {
+        for (const GuestEvent& event : loop.input.events)
+            machine.deliver(event);
+        loop.input.events.clear();
+    }
 };

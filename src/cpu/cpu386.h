@@ -30,7 +30,7 @@ struct ModRm {
 // memory bus and the three hooks through which the machine serves interrupts and ports.
 //
 // Where the instruction families live (a header holds the inline part the batch loop runs most):
-//   memory_bus.h/.cpp   accessors, routing by page and byte (video window, tick word, watch, code),
+//   memory_bus.h/.cpp   accessors, routing by page and byte (video window, batch-ending word, watch, code),
 //                       stack, fetch
 //   operands.h/.cpp     register views, ModR/M and SIB decoding, operand access
 //   alu.h, alu.cpp      flag arithmetic and pending flags: alu, inc/dec, shifts, conditions,
@@ -65,7 +65,8 @@ public:
     static constexpr u32 memory_size = 0x100000;
     static constexpr u32 video_window_base = 0xA0000;
     static constexpr u32 video_window_size = 0x10000;
-    static constexpr u32 tick_word_address = 0x00450;
+    static constexpr u32 no_address = memory_size;  // a batch-ending word no read reaches
+    static constexpr u32 no_port = 0x10000;          // a batch-ending port no IN reaches
     static constexpr u32 watch_lines_max = 60;
 
     explicit Cpu386(VideoWindow& video);
@@ -116,8 +117,15 @@ public:
     bool halted = false;
     bool faulted = false;
     u64 insn_count = 0;
-    bool status_polled = false;
-    bool tick_word_read = false;
+    // Set by an instruction that took a batch-ending route: the batch ends right after it.
+    bool port_polled = false;
+    bool word_read = false;
+
+    // The routes that end a batch, so that the machine can act between the instruction that took
+    // one and the next: IN AL, DX from this port (a retrace poll), a read of this word (a timer
+    // poll). Registered by the machine; none until then.
+    void end_batch_on_port_poll(u16 port) { batch_port = port; }
+    void end_batch_on_word_read(u32 address);
 
     // Per-instruction state, valid from the prefix loop until the next step; hooks may read it,
     // as they may the prefixes (InsnPrefixes).
@@ -165,7 +173,7 @@ public:
     void reset();
     bool step();
     // Steps until max_steps instructions have executed, a step returns false, or an instruction
-    // leaves status_polled or tick_word_read set. Returns the number of steps that returned true.
+    // leaves port_polled or word_read set. Returns the number of steps that returned true.
     u32 run(u32 max_steps);
     bool interrupt(u8 vector);
     void deliver_interrupt(u8 vector);
@@ -214,6 +222,8 @@ private:
     // dword be tested at the last address.
     using ByteRoutes = std::array<u8, memory_size + 3>;
     std::unique_ptr<ByteRoutes> byte_routes = std::make_unique<ByteRoutes>();
+    u32 batch_port = no_port;
+    u32 batch_word = no_address;
     u32 routed_watch_lo = 0;
     u32 routed_watch_hi = 0;
     // Fetch window: an IP below fetch_end starts a fetch of up to four bytes from plain RAM at

@@ -17,8 +17,8 @@ void Cpu386::serialize(StateIo& io) {
     io.value(halted);
     io.value(faulted);
     io.value(insn_count);
-    io.value(status_polled);
-    io.value(tick_word_read);
+    io.value(port_polled);
+    io.value(word_read);
     io.bytes(memory.data(), memory.size());
     io.require(insn_count <= most_instructions, "an instruction count");
     if (io.loading()) {

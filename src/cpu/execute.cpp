@@ -48,11 +48,11 @@ void Cpu386::sahf() {
     flags = (flags & ~0xFFu) | (r8(4) & 0xD5u) | (flags & 0x2Au) | 2u;
 }
 
-// A read of the input status register at 3DAh is how a game waits for the retrace: it ends the
-// batch so the machine can advance the display.
+// A poll of the batch-ending port (how a game waits for the retrace) ends the batch so the
+// machine can advance the display.
 void Cpu386::in_acc_dx() {
-    if (r16(EDX) == 0x03DA) {
-        status_polled = true;
+    if (r16(EDX) == batch_port) {
+        port_polled = true;
         end_batch();
     }
     in_acc(r16(EDX), 1);
@@ -402,7 +402,7 @@ bool Cpu386::run_block_part(const DecodedBlock& b) {
     return run_records(part.data());
 }
 
-// The caller may leave status_polled or tick_word_read set; the batch then ends after one step,
+// The caller may leave port_polled or word_read set; the batch then ends after one step,
 // as it would after a step that set them. Code in plain RAM runs as decoded blocks; anywhere
 // else, or too close to the end of the fetch window, instruction by instruction through the map.
 u32 Cpu386::run(u32 max_steps) {
@@ -412,7 +412,7 @@ u32 Cpu386::run(u32 max_steps) {
     sync_bus();
     ++code_epoch;  // the machine may have written memory since the last batch
     const u64 first = insn_count;
-    batch_end = first + ((status_polled || tick_word_read) ? 1 : max_steps);
+    batch_end = first + ((port_polled || word_read) ? 1 : max_steps);
     bool stepped = true;
     do {
         const DecodedBlock* block = ip < fetch_end || open_fetch_window() ? find_block() : nullptr;

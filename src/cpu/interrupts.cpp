@@ -22,8 +22,8 @@ void Cpu386::reset() {
     flags_lazy = false;
     halted = false;
     faulted = false;
-    status_polled = false;
-    tick_word_read = false;
+    port_polled = false;
+    word_read = false;
     insn_count = 0;
 }
 
@@ -82,7 +82,7 @@ void Cpu386::after_hook() {
 // block goes on after it unless the batch ends or the routes change.
 void Cpu386::after_port_hook() {
     sync_bus();
-    if (halted || status_polled || tick_word_read)
+    if (halted || port_polled || word_read)
         end_batch();
 }
 

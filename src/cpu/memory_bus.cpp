@@ -4,8 +4,14 @@
 
 #include "cpu/cpu386.h"
 
-// Marks the pages that hold an address needing the out-of-line path: the video window, the tick
-// word (reads only), the watch range and the last page, whose words and dwords wrap to 0.
+// Marks the pages that hold an address needing the out-of-line path: the video window, the
+// batch-ending word (reads only), the watch range and the last page, whose words and dwords wrap
+// to 0.
+void Cpu386::end_batch_on_word_read(u32 address) {
+    batch_word = address;
+    route_pages();
+}
+
 void Cpu386::route_pages() {
     routed_watch_lo = watch_lo;
     routed_watch_hi = watch_hi;
@@ -19,7 +25,7 @@ void Cpu386::route_pages() {
         if (overlaps(first, page_size, video_window_base, video_window_size) ||
             overlaps(first, page_size, watch_lo, watch_hi - watch_lo) || page + 1 == page_route.size())
             route = route_read | route_write;
-        if (overlaps(first, page_size, tick_word_address, 2))
+        if (overlaps(first, page_size, batch_word, batch_word == no_address ? 0 : 2))
             route |= route_read;
         if (route != page_route[page]) {
             for (u8& byte : std::span(*byte_routes).subspan(first, page_size))
@@ -77,8 +83,8 @@ u32 Cpu386::read_slow(u32 p, int size) {
         const u32 low = vga.read_byte(offset);
         return size == 1 ? low : low | (u32{vga.read_byte((offset + 1) & 0xFFFF)} << 8);
     }
-    if (p == tick_word_address || (size == 1 && p == tick_word_address + 1)) {
-        tick_word_read = true;
+    if (p == batch_word || (size == 1 && p == batch_word + 1)) {
+        word_read = true;
         end_batch();
     }
     if (p - watch_lo < watch_hi - watch_lo)

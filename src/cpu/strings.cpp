@@ -16,11 +16,11 @@ bool overlaps(u32 first, u32 length, u32 lo, u32 size) { return first - lo < siz
 
 // True when the linear bytes [first, first + length) are plain RAM for this access: inside memory
 // without wrapping, outside the video window and a watched range, and, for reads, clear of the
-// tick word whose read the bus must note.
+// batch-ending word whose read the bus must note.
 bool Cpu386::plain_ram(u32 first, u32 length, bool read) const {
     return first + length <= memory_size && !overlaps(first, length, video_window_base, video_window_size) &&
            !(watch_hi != watch_lo && overlaps(first, length, watch_lo, watch_hi - watch_lo)) &&
-           !(read && overlaps(first, length, tick_word_address, 2));
+           !(read && batch_word != no_address && overlaps(first, length, batch_word, 2));
 }
 
 // True when the linear bytes [first, first + length) lie inside the video window, clear of a

@@ -1,10 +1,7 @@
+#include "dos/bios_data_area.h"
 #include "dos/dos_machine.h"
 
 namespace {
-
-// The tick count lives at 0040:0050. The machine's own increment goes straight to memory: only
-// the guest's reads may mark the word as polled for the main loop's timing.
-constexpr u32 tick_word = 0x450;
 
 constexpr u8 break_bit = 0x80;
 
@@ -54,10 +51,10 @@ u8 DosMachine::take_scan_code() {
 }
 
 void DosMachine::timer_interrupt() {
-    const u16 ticks = static_cast<u16>(cpu.memory[tick_word] | cpu.memory[tick_word + 1] << 8);
+    const u16 ticks = static_cast<u16>(cpu.memory[bios_tick_word] | cpu.memory[bios_tick_word + 1] << 8);
     const u16 next = static_cast<u16>(ticks + 1);
-    cpu.memory[tick_word] = static_cast<u8>(next);
-    cpu.memory[tick_word + 1] = static_cast<u8>(next >> 8);
+    cpu.memory[bios_tick_word] = static_cast<u8>(next);
+    cpu.memory[bios_tick_word + 1] = static_cast<u8>(next >> 8);
 }
 
 void DosMachine::keyboard_interrupt() { take_scan_code(); }

@@ -3,13 +3,13 @@
 #include <optional>
 #include <span>
 
+#include "dos/bios_data_area.h"
 #include "dos/bios_font.h"
 #include "dos/dos_machine.h"
 
 namespace {
 
 constexpr u32 video_mode_byte = 0x449;
-constexpr u32 tick_word = 0x450;
 constexpr u8 text_columns = 80;
 
 constexpr u16 font_segment = 0xF000;
@@ -83,7 +83,7 @@ std::optional<u16> last_read_in(OffsetRange range, u16 offset, u32 length) {
 void read_for_effect(DosMachine& m, u16 segment, u16 offset, u32 length) {
     const std::optional<OffsetRange> ranges[] = {
         offsets_reaching(segment, Cpu386::video_window_base, Cpu386::video_window_size),
-        offsets_reaching(segment, Cpu386::tick_word_address, 2),
+        offsets_reaching(segment, bios_tick_word, 2),
     };
     for (const std::optional<OffsetRange>& range : ranges) {
         if (!range)
@@ -151,6 +151,6 @@ void DosMachine::int1a() {
     if (cpu.r8(AH) != 0x00)
         return;
     cpu.set_r16(Cpu386::ECX, 0);
-    cpu.set_r16(Cpu386::EDX, cpu.read16(tick_word));
+    cpu.set_r16(Cpu386::EDX, cpu.read16(bios_tick_word));
     cpu.set_r8(AL, 0);
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/bios_data_area.h"
 #include "dos/bios_font.h"
 #include "dos/dos_machine.h"
 
@@ -27,7 +28,7 @@ constexpr BiosField bios_data_area[] = {
     {0x41C, 2, 0x001E},  // keyboard buffer tail
     {0x44A, 2, 0x0050},  // 80 columns
     {0x449, 1, 0x0012},  // video mode 12h
-    {0x450, 2, 0x0000},  // timer ticks
+    {bios_tick_word, 2, 0x0000},  // timer ticks
     {0x480, 2, 0x001E},  // keyboard buffer start
     {0x482, 2, 0x003E},  // keyboard buffer end
 };

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "dos/dos_machine.h"
+#include "machine/frame_input.h"
 
 bool GuestKeys::held_by_another(u8 scan_code, const KeyHolder& holder) const {
     return std::any_of(held.begin(), held.end(),
@@ -15,14 +15,14 @@ void GuestKeys::press(const KeyHolder& holder, PcKey key, bool repeat) {
     const bool mine = std::any_of(held.begin(), held.end(), [&](const Held& h) { return h.holder == holder; });
     if (mine) {
         if (repeat)
-            machine.key_event(key.scan_code, key.bios_word, true);
+            input.events.push_back(GuestKey{key.scan_code, key.bios_word, true});
         return;
     }
     if (repeat)
         return;
     std::erase(let_go_early, holder);
     if (!held_by_another(key.scan_code, holder))
-        machine.key_event(key.scan_code, key.bios_word, true);
+        input.events.push_back(GuestKey{key.scan_code, key.bios_word, true});
     held.push_back({holder, key});
 }
 
@@ -44,7 +44,7 @@ void GuestKeys::let_go_of(const std::vector<Held>& keys) {
     for (const Held& h : keys)
         if (std::find(sent.begin(), sent.end(), h.key.scan_code) == sent.end() &&
             !held_by_another(h.key.scan_code, h.holder)) {
-            machine.key_event(h.key.scan_code, h.key.bios_word, false);
+            input.events.push_back(GuestKey{h.key.scan_code, h.key.bios_word, false});
             sent.push_back(h.key.scan_code);
         }
 }

@@ -13,7 +13,7 @@
 #include "fixed_width.h"
 #include "shell/key_map.h"
 
-class DosMachine;
+struct FrameInput;
 
 // The keyboard (device 0) with a key's scan code as control, or a pad by its id with a button or
 // a stick's side.
@@ -25,7 +25,8 @@ struct KeyHolder {
 
 class GuestKeys {
 public:
-    explicit GuestKeys(DosMachine& machine) : machine(machine) {}
+    // input: the guest's next frame, which the keys' makes and breaks are added to.
+    explicit GuestKeys(FrameInput& input) : input(input) {}
 
     // A repeat of a key the holder holds is the keyboard's typematic make; of one it does not, nothing.
     void press(const KeyHolder& holder, PcKey key, bool repeat);
@@ -50,7 +51,7 @@ private:
     void let_go_of(const std::vector<Held>& keys);
     std::vector<Held> take(const std::function<bool(const Held&)>& which);
 
-    DosMachine& machine;
+    FrameInput& input;
     std::vector<Held> held;              // in the order they went down
     std::vector<KeyHolder> let_go_early;  // released for the guest before the device let go
 };

@@ -5,10 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "audio/audio_engine.h"
-#include "dos/dos_machine.h"
 #include "host_path.h"
 #include "launcher/folders.h"
+#include "machine/machine.h"
 #include "own_files.h"
 #include "shell/main_loop.h"
 #include "shell/png_image.h"
@@ -40,8 +39,7 @@ std::string next_screenshot_stem(const std::string& folder) {
 
 }  // namespace
 
-HostCommands::HostCommands(const MachineParts& machine_, std::string tie_, std::span<u32> framebuffer_)
-    : machine(machine_), tie(std::move(tie_)), framebuffer(framebuffer_) {}
+HostCommands::HostCommands(const MachineParts& parts_, std::string tie_) : parts(parts_), tie(std::move(tie_)) {}
 
 std::array<SlotView, slot_count> HostCommands::view_slots() const {
     std::array<SlotView, slot_count> views;
@@ -54,9 +52,9 @@ std::string HostCommands::keep(int slot) {
     const std::string path = slot_path(slot, true);
     if (path.empty())
         return "there is no home folder to keep states in";
-    if (among_game_files(path, machine.dos.data_folder))
+    if (among_game_files(path, parts.machine.dos.data_folder))
         return "states are never kept among the game's files";
-    return replace_file(path, save_state(machine, tie, framebuffer, static_cast<i64>(std::time(nullptr))));
+    return replace_file(path, save_state(parts, tie, parts.machine.picture, static_cast<i64>(std::time(nullptr))));
 }
 
 Outcome HostCommands::save(int slot) {
@@ -65,7 +63,7 @@ Outcome HostCommands::save(int slot) {
         const std::string message = "Couldn't save to " + label + ": " + problem;
         return told(false, message, with_path(message, slot_path(slot, false)));
     }
-    return told(true, "Saved frame " + std::to_string(machine.loop.frame_index) + " to " + label);
+    return told(true, "Saved frame " + std::to_string(parts.machine.frame_index) + " to " + label);
 }
 
 Outcome HostCommands::load(int slot) {
@@ -78,18 +76,18 @@ Outcome HostCommands::load(int slot) {
         return told(false, "Couldn't load " + label + ": it can't be read (" + error.message() + ")");
     const auto summary = summarize_state(bytes, tie);
     if (!summary || !summary->same_game)
-        return told(false, "Couldn't load " + label + ": " + load_state(bytes, machine, tie));
+        return told(false, "Couldn't load " + label + ": " + load_state(bytes, parts, tie));
     // A load that could not be undone would cost the game being played: it is not made.
     if (const std::string problem = keep(before_load_slot); !problem.empty()) {
         const std::string message =
             "Didn't load " + label + ": the game as it is couldn't be kept for Undo load (" + problem + ")";
         return told(false, message, with_path(message, slot_path(before_load_slot, false)));
     }
-    if (const std::string problem = load_state(bytes, machine, tie); !problem.empty())
+    if (const std::string problem = load_state(bytes, parts, tie); !problem.empty())
         return told(false, "Couldn't load " + label + ": " + problem);
-    machine.vga.compose_frame(framebuffer.data());
+    parts.machine.vga.compose_frame(parts.machine.picture.data());
     return told(true, "Loaded " + label + ", saved " + saved_when(summary->made_at),
-                "Loaded frame " + std::to_string(machine.loop.frame_index) + " from " + label);
+                "Loaded frame " + std::to_string(parts.machine.frame_index) + " from " + label);
 }
 
 Outcome HostCommands::screenshot(const Picture* seen) {
@@ -101,10 +99,10 @@ Outcome HostCommands::screenshot(const Picture* seen) {
     const std::string frame_path = folder + stem + ".png";
     const std::string window_path = folder + stem + "-window.png";
     const std::string refused = "Couldn't save a screenshot: screenshots are never kept among the game's files";
-    if (among_game_files(frame_path, machine.dos.data_folder))
+    if (among_game_files(frame_path, parts.machine.dos.data_folder))
         return told(false, refused, with_path(refused, frame_path));
     std::string problem =
-        replace_file(frame_path, png_file(framebuffer, VgaAdapter::frame_width, VgaAdapter::frame_height));
+        replace_file(frame_path, png_file(parts.machine.picture, VgaAdapter::frame_width, VgaAdapter::frame_height));
     if (problem.empty() && seen)
         problem = replace_file(window_path, png_file(seen->pixels, seen->width, seen->height));
     if (!problem.empty()) {
@@ -129,7 +127,7 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
         loop.release_buttons();
         break;
     case HostCommand::screenshot: {
-        const Picture seen = presenter.capture(framebuffer);
+        const Picture seen = presenter.capture(parts.machine.picture);
         const Outcome outcome = screenshot(seen.pixels.empty() ? nullptr : &seen);
         if (loop.menu_open)
             menu.status = outcome.message;
@@ -169,10 +167,10 @@ void HostCommands::carry_out(HostCommand command, MainLoop& loop, Presenter& pre
     case HostCommand::choices_changed: {
         const Preferences kept = with_changes(load_preferences(), loop.choices, menu.choices);
         loop.choices = menu.choices;
-        machine.audio.music_volume = loop.choices.music_volume;
-        machine.audio.voice_volume = loop.choices.voice_volume;
+        parts.machine.audio.music_volume = loop.choices.music_volume;
+        parts.machine.audio.voice_volume = loop.choices.voice_volume;
         presenter.choose_display(loop.choices.aspect, loop.choices.integer_scaling);
-        if (!save_preferences(kept, machine.dos.data_folder))
+        if (!save_preferences(kept, parts.machine.dos.data_folder))
             std::fprintf(stderr, "[Main] Couldn't keep the choices in %s\n", preferences_path().c_str());
         break;
     }

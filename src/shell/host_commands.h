@@ -31,8 +31,8 @@ struct Outcome {
 
 class HostCommands {
 public:
-    // framebuffer holds the frame the player sees; a load redraws it.
-    HostCommands(const MachineParts& machine, std::string tie, std::span<u32> framebuffer);
+    // The machine's picture is the frame the player sees; a load redraws it.
+    HostCommands(const MachineParts& machine, std::string tie);
 
     void carry_out(HostCommand command, MainLoop& loop, Presenter& presenter);
 
@@ -48,7 +48,6 @@ private:
     // The machine as it stands into the slot's file: empty, or why not.
     std::string keep(int slot);
 
-    MachineParts machine;
+    MachineParts parts;
     std::string tie;
-    std::span<u32> framebuffer;
 };

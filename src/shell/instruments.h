@@ -1,7 +1,7 @@
 #pragma once
 
-// The debug and test instruments the main loop and the shutdown call: IP trace, watch summary,
-// test clicks, frame dumps and the headless status line. Every message goes to standard error.
+// The debug and test instruments the main loop and the shutdown call: watch summary, test
+// clicks, frame dumps and the headless status line. Every message goes to standard error.
 
 #include <span>
 #include <vector>
@@ -9,14 +9,11 @@
 #include "cpu/cpu386.h"
 #include "shell/run_settings.h"
 
-class DosMachine;
+struct FrameInput;
 class VgaAdapter;
 
-// Prints the register and DS:DI lines once for each trace address equal to CS*16+IP.
-void trace_instruction(const Cpu386& cpu, std::span<const u32> trace_ips, int frame_index);
-
-// Feeds the move, press and release of each test click due at this frame to the mouse driver.
-void inject_test_clicks(DosMachine& machine, std::span<const TestClick> clicks, int frame_index);
+// The move, press and release of each test click due at this frame, into the frame's input.
+void inject_test_clicks(FrameInput& input, std::span<const TestClick> clicks, int frame_index);
 
 // Pixels whose red, green and blue are not all zero.
 int count_non_black(std::span<const u32> framebuffer);

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "dos/dos_machine.h"
 #include "shell/key_map.h"
 #include "shell/gamepad_map.h"
 #include "shell/main_loop.h"
@@ -662,7 +661,7 @@ void Presenter::handle_pad_in_game(MainLoop& loop, const SDL_Event& event) {
     case PadAction::right_button: {
         const u16 bit = control->action == PadAction::left_button ? 1 : 2;
         loop.host_buttons = static_cast<u16>(down ? loop.host_buttons | bit : loop.host_buttons & ~bit);
-        machine.mouse_event(loop.pointer_x, loop.pointer_y, loop.host_buttons);
+        input.events.push_back(GuestPointer{loop.pointer_x, loop.pointer_y, loop.host_buttons});
         break;
     }
     case PadAction::quit_box:
@@ -699,7 +698,7 @@ void Presenter::move_pointer_by_pads(MainLoop& loop) {
     loop.pointer_x = static_cast<int>(pad_pointer_x);
     loop.pointer_y = static_cast<int>(pad_pointer_y);
     if (!loop.quit_box_open && !loop.menu_open)
-        machine.mouse_event(loop.pointer_x, loop.pointer_y, loop.host_buttons);
+        input.events.push_back(GuestPointer{loop.pointer_x, loop.pointer_y, loop.host_buttons});
     else if (loop.menu_open)
         loop.menu.point(loop.pointer_x, loop.pointer_y);
 }
@@ -732,8 +731,9 @@ void Presenter::keys_held_now_wait() {
 // game's went with it: the loaded one is told they are all up, and what is held now is treated
 // as after a focus change, the game's once it has come up and gone down again.
 void Presenter::after_load(MainLoop& loop) {
+    input.events.clear();  // gathered for the game that was replaced
     keys.forget();
-    machine.release_keys();
+    input.events.push_back(ReleaseKeys{});
     keys_held_now_wait();
     waiting_presses.clear();
     leans.clear();
@@ -743,5 +743,5 @@ void Presenter::after_load(MainLoop& loop) {
 void Presenter::handle_pointer(MainLoop& loop, float x, float y) {
     loop.pointer_x = std::clamp(truncated(x), 0, VgaAdapter::frame_width - 1);
     loop.pointer_y = std::clamp(truncated(y), 0, VgaAdapter::frame_height - 1);
-    machine.mouse_event(loop.pointer_x, loop.pointer_y, loop.host_buttons);
+    input.events.push_back(GuestPointer{loop.pointer_x, loop.pointer_y, loop.host_buttons});
 }

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "cpu/cpu386.h"
+#include "machine/frame_input.h"
 #include "shell/guest_keys.h"
 #include "shell/host_commands.h"
 #include "shell/key_map.h"
 #include "shell/preferences.h"
 #include "shell/viewport.h"
 
-class DosMachine;
 class MainLoop;
 class RuntimeMenu;
 
@@ -26,7 +25,8 @@ class Presenter {
 public:
     static constexpr int max_window_side = 16384;  // pixels
 
-    explicit Presenter(DosMachine& machine_) : machine(machine_) {}
+    // input: where what the player does is gathered for the guest's next frame.
+    explicit Presenter(FrameInput& input_) : input(input_) {}
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
@@ -88,7 +88,7 @@ private:
     void deliver_waiting_presses(MainLoop& loop);
     void handle_pointer(MainLoop& loop, float x, float y);
 
-    DosMachine& machine;
+    FrameInput& input;
     bool fullscreen = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -102,7 +102,7 @@ private:
     bool screen_changed = false;  // while fullscreen: the window is fitted again when it is left
     bool video_started = false;
     std::vector<u32> box_frame;  // the game's frame with the quit box, the menu or a notice over it
-    GuestKeys keys{machine};
+    GuestKeys keys{input};
     bool has_focus = true;
     bool pads_started = false;       // this window holds SDL's gamepad subsystem
     std::vector<SDL_Gamepad*> pads;  // every pad plugged in, all playing

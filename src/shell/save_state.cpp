@@ -5,15 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "audio/audio_engine.h"
-#include "cpu/cpu386.h"
-#include "dos/dos_machine.h"
 #include "host_path.h"
 #include "launcher/crc32.h"
 #include "launcher/folders.h"
+#include "machine/machine.h"
 #include "shell/main_loop.h"
 #include "state_io.h"
-#include "video/vga_adapter.h"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +33,16 @@ constexpr u32 tag_of(const char (&name)[5]) {
 }
 
 constexpr Section sections[] = {
-    {tag_of("CPU "), [](const MachineParts& m, StateIo& io) { m.cpu.serialize(io); }},
-    {tag_of("VGA "), [](const MachineParts& m, StateIo& io) { m.vga.serialize(io); }},
-    {tag_of("DOS "), [](const MachineParts& m, StateIo& io) { m.dos.serialize(io); }},
-    {tag_of("SND "), [](const MachineParts& m, StateIo& io) { m.audio.serialize(io); }},
-    {tag_of("LOOP"), [](const MachineParts& m, StateIo& io) { m.loop.serialize(io); }},
+    {tag_of("CPU "), [](const MachineParts& m, StateIo& io) { m.machine.cpu.serialize(io); }},
+    {tag_of("VGA "), [](const MachineParts& m, StateIo& io) { m.machine.vga.serialize(io); }},
+    {tag_of("DOS "), [](const MachineParts& m, StateIo& io) { m.machine.dos.serialize(io); }},
+    {tag_of("SND "), [](const MachineParts& m, StateIo& io) { m.machine.audio.serialize(io); }},
+    // The frame model, then the host's pointer.
+    {tag_of("LOOP"),
+     [](const MachineParts& m, StateIo& io) {
+         m.machine.serialize_frame_model(io);
+         m.loop.serialize(io);
+     }},
 };
 
 void put_le(std::string& bytes, u64 value, int count) {
@@ -128,18 +130,13 @@ std::string load_sections(StateIo& io, const MachineParts& machine) {
 
 // A whole machine of its own, for a state to be loaded into first.
 struct ScratchMachine {
-    explicit ScratchMachine(const MachineParts& live)
-        : cpu(vga), dos(cpu, vga, audio), loop(cpu, vga, dos, settings, framebuffer) {
-        dos.data_folder = live.dos.data_folder;
+    explicit ScratchMachine(const MachineParts& live) : loop(machine, settings) {
+        machine.dos.data_folder = live.machine.dos.data_folder;
     }
-    MachineParts parts() { return {cpu, vga, dos, audio, loop}; }
+    MachineParts parts() { return {machine, loop}; }
 
-    VgaAdapter vga;
-    Cpu386 cpu;
-    AudioEngine audio;
-    DosMachine dos;
+    Machine machine;
     RunSettings settings;
-    std::vector<u32> framebuffer = std::vector<u32>(VgaAdapter::frame_width * VgaAdapter::frame_height);
     MainLoop loop;
 };
 
@@ -160,7 +157,7 @@ std::string game_tie(const std::string& data_folder) {
 std::string save_state(const MachineParts& machine, const std::string& tie, std::span<const u32> framebuffer,
                        i64 made_at) {
     StateIo body;
-    Preamble preamble{tie, machine.loop.frame_index, made_at, thumbnail_of(framebuffer)};
+    Preamble preamble{tie, machine.machine.frame_index, made_at, thumbnail_of(framebuffer)};
     carry_preamble(body, preamble);
     u32 count = std::size(sections);
     body.value(count);

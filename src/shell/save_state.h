@@ -18,17 +18,12 @@
 
 #include "fixed_width.h"
 
-class AudioEngine;
-class Cpu386;
-class DosMachine;
+class Machine;
 class MainLoop;
-class VgaAdapter;
 
+// What a state holds: the whole machine, and the pointer as the host left it.
 struct MachineParts {
-    Cpu386& cpu;
-    VgaAdapter& vga;
-    DosMachine& dos;
-    AudioEngine& audio;
+    Machine& machine;
     MainLoop& loop;
 };
 
