@@ -22,6 +22,7 @@
 #include "launcher/launcher_window.h"
 #include "machine/machine.h"
 #include "own_files.h"
+#include "shell/frame_snapshot.h"
 #include "shell/host_commands.h"
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
@@ -200,7 +201,8 @@ int main(int argc, char* argv[]) {
     std::vector<u32>& picture = machine->picture;
     if (const char* path = SDL_getenv("QUORVEX_QUITBOX_SHOT")) {
         machine->vga.compose_frame(picture.data());
-        save_quit_box_snapshot(picture, loop.pointer_x, loop.pointer_y, path);
+        draw_quit_box(picture, loop.pointer_x, loop.pointer_y);
+        save_frame_bmp(picture, path);
     }
     if (menu_shot) {
         machine->vga.compose_frame(picture.data());

@@ -1,6 +1,5 @@
 #include "overlay/overlay_drawing.h"
 
-#include <SDL3/SDL_surface.h>
 
 #include <algorithm>
 
@@ -71,13 +70,4 @@ void fill_rect(std::span<u32> frame, const OverlayRect& r, u32 colour) {
 void dim_frame(std::span<u32> frame) {
     for (u32& p : frame)
         p = 0xFF000000u | ((p >> 2) & 0x003F3F3Fu);  // each channel / 4, opaque
-}
-
-void save_frame_bmp(std::span<u32> frame, const char* path) {
-    SDL_Surface* surface =
-        SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_ARGB8888, frame.data(), width * static_cast<int>(sizeof(u32)));
-    if (!surface)
-        return;
-    SDL_SaveBMP(surface, path);
-    SDL_DestroySurface(surface);
 }

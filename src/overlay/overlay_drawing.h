@@ -38,7 +38,3 @@ void fill_rect(std::span<u32> frame, const OverlayRect& r, u32 colour);
 
 // Every pixel at a quarter of its brightness, opaque: the game behind an overlay.
 void dim_frame(std::span<u32> frame);
-
-// The frame as a BMP at path, for the tests' snapshots; a path that cannot be written changes
-// nothing, and nothing is printed either way.
-void save_frame_bmp(std::span<u32> frame, const char* path);

@@ -48,8 +48,3 @@ void draw_quit_box(std::span<u32> frame, int pointer_x, int pointer_y) {
         draw_text(frame, b.label, b.label_centre_x, button_label_top, b.label_colour);
     }
 }
-
-void save_quit_box_snapshot(std::span<u32> frame, int pointer_x, int pointer_y, const char* path) {
-    draw_quit_box(frame, pointer_x, pointer_y);
-    save_frame_bmp(frame, path);
-}

@@ -15,7 +15,3 @@ QuitBoxButton quit_box_button_at(int x, int y);
 
 // The dimmed frame, the panel, its texts and the two buttons, the one under the pointer hovered.
 void draw_quit_box(std::span<u32> frame, int pointer_x, int pointer_y);
-
-// Draws the box into the frame and writes it as a BMP at path; a path that cannot be written
-// changes nothing else, and nothing is printed either way.
-void save_quit_box_snapshot(std::span<u32> frame, int pointer_x, int pointer_y, const char* path);
