@@ -24,6 +24,7 @@
 #include "launcher/installer.h"
 #include "launcher/launcher_window.h"
 #include "own_files.h"
+#include "shell/audio_output.h"
 #include "shell/host_commands.h"
 #include "shell/instruments.h"
 #include "shell/main_loop.h"
@@ -148,7 +149,8 @@ int main(int argc, char* argv[]) {
     const Preferences preferences = choose_preferences(settings);
     audio->music_volume = preferences.music_volume;
     audio->voice_volume = preferences.voice_volume;
-    if (!audio->open(settings.headless()))
+    AudioOutput audio_output(*audio);
+    if (!audio_output.open(settings.headless()))
         std::fprintf(stderr, "[Main] Warning: audio initialization failed, continuing muted.\n");
 
     if (!machine->boot(settings.data_dir, settings.trace_overlays)) {

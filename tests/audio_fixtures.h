@@ -93,6 +93,15 @@ inline Bytes sound_body(std::uint8_t time_constant, const Bytes& samples) {
     return body;
 }
 
+// A clip that plays `sample` for a long while at the output rate.
+inline VoiceClip steady_clip(i16 sample) {
+    VoiceClip clip;
+    clip.samples.assign(5000, sample);
+    clip.rate = AudioEngine::sample_rate_hz;
+    clip.active = true;
+    return clip;
+}
+
 // An engine whose data folder is a fresh temporary folder, driven without a host device.
 struct AudioHarness {
     TempFolder folder;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL3/SDL_audio.h>
-
 #include <array>
 #include <atomic>
 #include <deque>
@@ -47,11 +45,12 @@ struct VoiceClip {
 };
 
 // All sound of the run: the music sequencer with its ten tone voices and the voice clips, mixed
-// into 16-bit stereo at 44,100 Hz for the host stream. The machine calls play_music, stop_music
-// and play_voice on the main thread; SDL's audio thread calls audio_callback, which mixes.
+// into 16-bit stereo at 44,100 Hz for the host. The machine calls play_music, stop_music and
+// play_voice on the main thread; the host's audio thread calls mix. The engine touches no host
+// device: the shell feeds the device from mix.
 //
 // Where things live:
-//   audio_engine.cpp   open, close, the stream callback, find_file, whole-file reads
+//   audio_engine.cpp   find_file, whole-file reads
 //   mixer.cpp          mix: voices and clips summed at their volumes, limited, truncated
 //   music.cpp          song codes, play_music, stop_music
 //   sequencer.cpp      step_voice: the FMU event interpreter
@@ -66,13 +65,8 @@ public:
     static constexpr int bytes_per_frame = 4;  // two channels of 16 bits
 
     AudioEngine() = default;
-    ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
-
-    // Headless runs touch no host audio. False, with a message, when the host has no audio.
-    bool open(bool headless);
-    void close();
 
     void play_music(u8 song_code);
     void stop_music();
@@ -97,7 +91,6 @@ public:
     void serialize(StateIo& io);
 
     std::string data_folder;
-    SDL_AudioStream* stream = nullptr;
 
     // The player's own levels, 0-100 (100 leaves the game's mix as it is), and silence while
     // the game runs ahead of time. Set from the main thread while the audio thread mixes.
@@ -105,7 +98,8 @@ public:
     std::atomic<int> voice_volume = 100;
     std::atomic<bool> quiet = false;
 
-    // Everything below is shared with the audio thread and guarded by `lock`.
+    // Everything below is shared with the audio thread and guarded by `lock`, a plain mutex: the
+    // engine does not care which thread mixes.
     std::mutex lock;
     std::vector<u8> music;  // the whole current FMU file
     std::array<Voice, voice_count> voices{};
@@ -120,7 +114,6 @@ private:
     // A buffer's sums through the limiter, in place; called with `lock` held.
     void limit(std::span<double> sums);
 
-    bool audio_started = false;  // this engine holds SDL's audio subsystem
     double limiter_gain = 1.0;   // 1 until a sum passes full scale
     std::vector<double> mix_sums;         // one buffer's sums, kept to spare the audio thread allocations
     std::vector<double> limiter_needed;   // the most gain each of them allows alone
@@ -129,6 +122,3 @@ private:
     // The whole file, or false when it cannot be opened and read or is longer than limit bytes.
     static bool read_whole_file(const std::string& path, std::vector<u8>& bytes, std::size_t limit);
 };
-
-// SDL's stream callback: supplies what the stream asks for, rounded down to whole frames.
-void SDLCALL audio_callback(void* engine, SDL_AudioStream* stream, int additional_amount, int total_amount);
