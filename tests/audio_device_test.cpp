@@ -45,7 +45,7 @@ TEST(AudioOpen, DeviceThreadConsumesClipsWhileRequestsArrive) {
     ASSERT_TRUE(output.open(false));
     ASSERT_NE(output.stream(), nullptr);
     for (int i = 0; i < 20; ++i)
-        h.engine.play_voice(1);
+        h.play_voice(1);
     bool drained = false;
     for (int wait_ms = 0; wait_ms < 5000 && !drained; wait_ms += 10) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

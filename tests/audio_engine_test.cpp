@@ -1,13 +1,11 @@
-// The engine's final mix stage and file lookup.
+// The engine's final mix stage: volumes, the limiter, truncation to 16 bits.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "audio_fixtures.h"
-#include "host_case.h"
 
 using namespace audio_fixtures;
 
@@ -127,7 +125,7 @@ TEST(AudioMix, LimiterNeverCutsALoudMixFlatAndRecoversItsGain) {
 TEST(AudioMix, VolumesScaleMusicAndVoiceApartAndQuietKeepsTime) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x18}));
-    h.engine.play_music(1);
+    h.play_music(1);
     h.engine.clips.push_back(steady_clip(1000));
     h.engine.voice_volume = 0;
     const std::vector<i16> music_only = h.render(400);
@@ -149,7 +147,7 @@ TEST(AudioMix, SilenceWithoutMusicOrClips) {
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x18}));
     for (i16 sample : h.render(1000))
         ASSERT_EQ(sample, 0);
-    h.engine.play_music(1);
+    h.play_music(1);
     h.engine.stop_music();
     for (i16 sample : h.render(1000))
         ASSERT_EQ(sample, 0);
@@ -158,60 +156,11 @@ TEST(AudioMix, SilenceWithoutMusicOrClips) {
 TEST(AudioMix, ClipsPlayWhileMusicIsStopped) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x18}));
-    h.engine.play_music(1);
+    h.play_music(1);
     h.engine.stop_music();
     h.engine.clips.push_back(steady_clip(100));
     for (i16 sample : h.render(100))
         ASSERT_EQ(sample, 90);
-}
-
-struct FindCase {
-    const char* name;
-    std::vector<std::string> files;
-    std::string asked;
-    std::string found;  // empty: nothing
-
-    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class AudioFindFile : public testing::TestWithParam<FindCase> {};
-
-TEST_P(AudioFindFile, ExactThenAnyCase) {
-    const FindCase& c = GetParam();
-    AudioHarness h;
-    for (const std::string& file : c.files)
-        h.write(file, {0});
-    const std::string path = h.engine.find_file(c.asked);
-    if (c.found.empty())
-        EXPECT_EQ(path, "");
-    else
-        EXPECT_EQ(as_host_compares(path), as_host_compares(utf8_text(h.folder / c.found)));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Audio, AudioFindFile,
-    testing::Values(FindCase{"exact", {"FM01.FMU"}, "FM01.FMU", "FM01.FMU"},
-                    FindCase{"lower_case_copy", {"fm01.fmu"}, "FM01.FMU", "fm01.fmu"},
-                    FindCase{"mixed_case_copy", {"Fm01.fMu"}, "FM01.FMU", "Fm01.fMu"},
-                    FindCase{"exact_wins_over_other_case", {"fm01.fmu", "FM01.FMU"}, "FM01.FMU", "FM01.FMU"},
-                    FindCase{"different_name", {"FM02.FMU", "fm010.fmu"}, "FM01.FMU", ""},
-                    FindCase{"empty_folder", {}, "B_01.VOC", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(AudioFindFile, MissingFolderHasNoFiles) {
-    AudioHarness h;
-    h.engine.data_folder = (h.folder / "absent").string() + "/";
-    EXPECT_EQ(h.engine.find_file("FM01.FMU"), "");
-}
-
-TEST(AudioFindFile, AnythingAtTheExactPathCounts) {
-    AudioHarness h;
-    std::filesystem::create_directory(h.folder / "FM01.FMU");
-    h.write("fm01.fmu", fmu_song(0, {0x45, 0x18}));
-    EXPECT_EQ(std::filesystem::path(h.engine.find_file("FM01.FMU")), h.folder / "FM01.FMU");
-    // Found but not readable as a file: no music, no harm.
-    h.engine.play_music(1);
-    EXPECT_FALSE(h.engine.music_playing);
 }
 
 }  // namespace
