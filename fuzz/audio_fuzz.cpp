@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/audio_engine.h"
+#include "dos/game_sound.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -34,12 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
     ScratchFolder& folder = scratch_folder();
     folder.reset({{"B_01.VOC", clip}, {"FM01.FMU", song}});
     AudioEngine audio;
-    audio.data_folder = folder.game_text();
-    audio.play_music(0x01);
-    audio.play_voice(1);
+    play_song(audio, folder.game_text(), 0x01);
+    play_voice_clip(audio, folder.game_text(), 1);
     mix_slices(audio);
     audio.stop_music();
-    audio.play_music(0x01);
+    play_song(audio, folder.game_text(), 0x01);
     mix_slices(audio);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "launcher/launcher_window.h"
 #include "machine/machine.h"
 #include "own_files.h"
+#include "shell/audio_output.h"
 #include "shell/frame_snapshot.h"
 #include "shell/host_commands.h"
 #include "shell/instruments.h"
@@ -143,7 +144,8 @@ int main(int argc, char* argv[]) {
     const Preferences preferences = choose_preferences(settings);
     machine->audio.music_volume = preferences.music_volume;
     machine->audio.voice_volume = preferences.voice_volume;
-    if (!machine->audio.open(settings.headless()))
+    AudioOutput audio_output(machine->audio);
+    if (!audio_output.open(settings.headless()))
         std::fprintf(stderr, "[Main] Warning: audio initialization failed, continuing muted.\n");
 
     if (!machine->dos.boot(settings.data_dir, settings.trace_overlays)) {

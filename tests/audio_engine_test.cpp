@@ -1,96 +1,15 @@
-// The engine's host side: opening, the stream callback, the final mix stage and file lookup.
+// The engine's final mix stage: volumes, the limiter, truncation to 16 bits.
 
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL_audio.h>
-#include <SDL3/SDL_hints.h>
-#include <SDL3/SDL_init.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <thread>
 
 #include "audio_fixtures.h"
-#include "host_case.h"
 
 using namespace audio_fixtures;
 
 namespace {
-
-// A clip that plays `sample` for a long while at the output rate.
-VoiceClip steady_clip(i16 sample) {
-    VoiceClip clip;
-    clip.samples.assign(5000, sample);
-    clip.rate = AudioEngine::sample_rate_hz;
-    clip.active = true;
-    return clip;
-}
-
-TEST(AudioOpen, HeadlessTouchesNoHostAudio) {
-    AudioEngine engine;
-    EXPECT_TRUE(engine.open(true));
-    EXPECT_EQ(engine.stream, nullptr);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-}
-
-TEST(AudioOpen, NoAudioDriverFailsWithAMessage) {
-    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "no-such-driver");
-    AudioEngine engine;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(engine.open(false));
-    const std::string error = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(error.rfind("[Audio] SDL_INIT_AUDIO failed: ", 0), 0u) << error;
-    EXPECT_EQ(engine.stream, nullptr);
-    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
-}
-
-TEST(AudioOpen, DeviceThreadConsumesClipsWhileRequestsArrive) {
-    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
-    AudioHarness h;
-    h.write("B_01.VOC", voc_image({{1, sound_body(0xD3, Bytes(500, 0xC0))}}));  // 22,222 Hz, 23 ms
-    ASSERT_TRUE(h.engine.open(false));
-    ASSERT_NE(h.engine.stream, nullptr);
-    for (int i = 0; i < 20; ++i)
-        h.engine.play_voice(1);
-    bool drained = false;
-    for (int wait_ms = 0; wait_ms < 5000 && !drained; wait_ms += 10) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::lock_guard guard(h.engine.lock);
-        drained = h.engine.clips.empty();
-    }
-    EXPECT_TRUE(drained);
-    h.engine.close();
-    EXPECT_EQ(h.engine.stream, nullptr);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
-}
-
-class AudioCallback : public testing::TestWithParam<std::pair<int, int>> {};
-
-TEST_P(AudioCallback, SuppliesWholeFramesOnly) {
-    const auto [asked_bytes, supplied_bytes] = GetParam();
-    const SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, AudioEngine::sample_rate_hz};
-    SDL_AudioStream* stream = SDL_CreateAudioStream(&spec, &spec);
-    ASSERT_NE(stream, nullptr) << SDL_GetError();
-    AudioEngine engine;
-    engine.clips.push_back(steady_clip(1000));
-
-    audio_callback(&engine, stream, asked_bytes, asked_bytes);
-    ASSERT_EQ(SDL_GetAudioStreamAvailable(stream), supplied_bytes);
-    std::vector<i16> data(supplied_bytes / 2 + 2, -1);
-    ASSERT_EQ(SDL_GetAudioStreamData(stream, data.data(), supplied_bytes), supplied_bytes);
-    for (int i = 0; i < supplied_bytes / 2; ++i)
-        ASSERT_EQ(data[i], 900) << i;
-    // The clip advanced by exactly the frames supplied.
-    EXPECT_EQ(engine.clips.front().pos, supplied_bytes / AudioEngine::bytes_per_frame);
-    SDL_DestroyAudioStream(stream);
-}
-
-INSTANTIATE_TEST_SUITE_P(Audio, AudioCallback,
-                         testing::Values(std::pair{0, 0}, std::pair{3, 0}, std::pair{4, 4}, std::pair{7, 4},
-                                         std::pair{4099, 4096}, std::pair{4100, 4100}));
 
 TEST(AudioMix, TruncatesTowardZeroAndClampsSymmetrically) {
     struct Case {
@@ -206,7 +125,7 @@ TEST(AudioMix, LimiterNeverCutsALoudMixFlatAndRecoversItsGain) {
 TEST(AudioMix, VolumesScaleMusicAndVoiceApartAndQuietKeepsTime) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x18}));
-    h.engine.play_music(1);
+    h.play_music(1);
     h.engine.clips.push_back(steady_clip(1000));
     h.engine.voice_volume = 0;
     const std::vector<i16> music_only = h.render(400);
@@ -228,7 +147,7 @@ TEST(AudioMix, SilenceWithoutMusicOrClips) {
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x18}));
     for (i16 sample : h.render(1000))
         ASSERT_EQ(sample, 0);
-    h.engine.play_music(1);
+    h.play_music(1);
     h.engine.stop_music();
     for (i16 sample : h.render(1000))
         ASSERT_EQ(sample, 0);
@@ -237,60 +156,11 @@ TEST(AudioMix, SilenceWithoutMusicOrClips) {
 TEST(AudioMix, ClipsPlayWhileMusicIsStopped) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x18}));
-    h.engine.play_music(1);
+    h.play_music(1);
     h.engine.stop_music();
     h.engine.clips.push_back(steady_clip(100));
     for (i16 sample : h.render(100))
         ASSERT_EQ(sample, 90);
-}
-
-struct FindCase {
-    const char* name;
-    std::vector<std::string> files;
-    std::string asked;
-    std::string found;  // empty: nothing
-
-    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class AudioFindFile : public testing::TestWithParam<FindCase> {};
-
-TEST_P(AudioFindFile, ExactThenAnyCase) {
-    const FindCase& c = GetParam();
-    AudioHarness h;
-    for (const std::string& file : c.files)
-        h.write(file, {0});
-    const std::string path = h.engine.find_file(c.asked);
-    if (c.found.empty())
-        EXPECT_EQ(path, "");
-    else
-        EXPECT_EQ(as_host_compares(path), as_host_compares(utf8_text(h.folder / c.found)));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Audio, AudioFindFile,
-    testing::Values(FindCase{"exact", {"FM01.FMU"}, "FM01.FMU", "FM01.FMU"},
-                    FindCase{"lower_case_copy", {"fm01.fmu"}, "FM01.FMU", "fm01.fmu"},
-                    FindCase{"mixed_case_copy", {"Fm01.fMu"}, "FM01.FMU", "Fm01.fMu"},
-                    FindCase{"exact_wins_over_other_case", {"fm01.fmu", "FM01.FMU"}, "FM01.FMU", "FM01.FMU"},
-                    FindCase{"different_name", {"FM02.FMU", "fm010.fmu"}, "FM01.FMU", ""},
-                    FindCase{"empty_folder", {}, "B_01.VOC", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(AudioFindFile, MissingFolderHasNoFiles) {
-    AudioHarness h;
-    h.engine.data_folder = (h.folder / "absent").string() + "/";
-    EXPECT_EQ(h.engine.find_file("FM01.FMU"), "");
-}
-
-TEST(AudioFindFile, AnythingAtTheExactPathCounts) {
-    AudioHarness h;
-    std::filesystem::create_directory(h.folder / "FM01.FMU");
-    h.write("fm01.fmu", fmu_song(0, {0x45, 0x18}));
-    EXPECT_EQ(std::filesystem::path(h.engine.find_file("FM01.FMU")), h.folder / "FM01.FMU");
-    // Found but not readable as a file: no music, no harm.
-    h.engine.play_music(1);
-    EXPECT_FALSE(h.engine.music_playing);
 }
 
 }  // namespace

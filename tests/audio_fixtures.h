@@ -1,6 +1,7 @@
 #pragma once
 
-// FMU and Creative Voice File images built byte by byte, and an engine over a temporary data folder.
+// FMU and Creative Voice File images built byte by byte, and an engine whose files come from a
+// temporary data folder.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_engine.h"
+#include "dos/game_sound.h"
 #include "temp_folder.h"
 
 namespace audio_fixtures {
@@ -93,14 +95,25 @@ inline Bytes sound_body(std::uint8_t time_constant, const Bytes& samples) {
     return body;
 }
 
-// An engine whose data folder is a fresh temporary folder, driven without a host device.
+// A clip that plays `sample` for a long while at the output rate.
+inline VoiceClip steady_clip(i16 sample) {
+    VoiceClip clip;
+    clip.samples.assign(5000, sample);
+    clip.rate = AudioEngine::sample_rate_hz;
+    clip.active = true;
+    return clip;
+}
+
+// An engine playing the files of a fresh temporary folder as the game asks for them, driven
+// without a host device.
 struct AudioHarness {
     TempFolder folder;
+    std::string data_folder = folder.path().string() + "/";
     AudioEngine engine;
 
-    AudioHarness() { engine.data_folder = folder.path().string() + "/"; }
-
     void write(const std::string& name, const Bytes& bytes) const { write_file(folder / name, bytes); }
+    void play_music(u8 song_code) { play_song(engine, data_folder, song_code); }
+    void play_voice(int clip_number) { play_voice_clip(engine, data_folder, clip_number); }
 
     // Mixes `frames` frames and returns the left channel, checking that the right one matches it.
     std::vector<std::int16_t> render(int frames) {

@@ -17,7 +17,7 @@ class GameServicesTest : public MachineTest {
 protected:
     TempFolder game;
 
-    GameServicesTest() { audio.data_folder = (game.path() / "").string(); }
+    GameServicesTest() { machine.data_folder = (game.path() / "").string(); }
 
     // B_nn.VOC holds nn samples, so a clip's length tells which file was played.
     void write_numbered_clips() const {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "audio/audio_engine.h"
+#include "dos/game_sound.h"
 #include "dos_fixture.h"
 #include "file_bytes.h"
 #include "host_path.h"
@@ -87,21 +88,22 @@ TEST_F(HostileFolder, EveryTrapIsRefusedAtOnce) {
         {"a voice clip that is an endless device",
          [](HostileFolder& t) { fs::create_symlink("/dev/zero", t.folder / "B_01.VOC"); },
          [](HostileFolder& t) {
-             VoiceClip clip;
-             return !AudioEngine::load_voc(utf8_text(t.folder / "B_01.VOC"), clip);
+             AudioEngine engine;
+             play_voice_clip(engine, t.machine.data_folder, 1);
+             return engine.clips.empty();
          }},
         {"a sparse 8 GiB voice clip",
          [](HostileFolder& t) { t.sparse("B_02.VOC", 8ull << 30, "Creative Voice File\x1A"); },
          [](HostileFolder& t) {
-             VoiceClip clip;
-             return !AudioEngine::load_voc(utf8_text(t.folder / "B_02.VOC"), clip);
+             AudioEngine engine;
+             play_voice_clip(engine, t.machine.data_folder, 2);
+             return engine.clips.empty();
          }},
         {"a sparse 6 GiB music file",
          [](HostileFolder& t) { t.sparse("FM01.FMU", 6ull << 30, "FMU1"); },
          [](HostileFolder& t) {
              AudioEngine engine;
-             engine.data_folder = t.machine.data_folder;
-             engine.play_music(0x01);
+             play_song(engine, t.machine.data_folder, 0x01);
              return engine.music.empty();
          }},
     };

@@ -30,7 +30,7 @@ TEST_P(MusicSongCodes, SelectFileOrIgnore) {
     // Each file announces itself through its tempo byte.
     for (int n = 1; n <= 23; ++n)
         h.write(fmu_name(n), fmu_song(static_cast<u8>(n), {0x45, 0x18}));
-    h.engine.play_music(GetParam().code);
+    h.play_music(GetParam().code);
     if (GetParam().file_number == 0) {
         EXPECT_FALSE(h.engine.music_playing);
         EXPECT_TRUE(h.engine.music.empty());
@@ -62,7 +62,7 @@ TEST(MusicTempo, TempoByteSetsTicksPerSample) {
     for (const Case& c : cases) {
         AudioHarness h;
         h.write("FM01.FMU", fmu_song(c.tempo_byte, {0x45, 0x18}));
-        h.engine.play_music(1);
+        h.play_music(1);
         EXPECT_EQ(h.engine.tempo, c.tempo) << int{c.tempo_byte};
         EXPECT_EQ(h.engine.ticks_per_sample, c.ticks_per_sample) << int{c.tempo_byte};
     }
@@ -90,7 +90,7 @@ TEST_P(MusicVoiceSetup, StartAndLoopOffsets) {
     put_u16(file, 36 + 2 * c.voice, c.loop);
     AudioHarness h;
     h.write("FM01.FMU", file);
-    h.engine.play_music(1);
+    h.play_music(1);
 
     const Voice& v = h.engine.voices[c.voice];
     EXPECT_EQ(v.active, c.active);
@@ -133,10 +133,10 @@ TEST(MusicPlay, BadFilesLeaveTheCurrentSongPlaying) {
         AudioHarness h;
         h.write("FM01.FMU", fmu_song(90, {0x45, 0x18}));
         h.write("FM02.FMU", c.bytes);
-        h.engine.play_music(1);
+        h.play_music(1);
         h.render(100);
         const Voice before = h.engine.voices[0];
-        h.engine.play_music(2);
+        h.play_music(2);
         EXPECT_EQ(h.engine.tempo, 90.0) << c.name;
         EXPECT_TRUE(h.engine.music_playing) << c.name;
         EXPECT_EQ(h.engine.voices[0].pos, before.pos) << c.name;
@@ -147,7 +147,7 @@ TEST(MusicPlay, BadFilesLeaveTheCurrentSongPlaying) {
 TEST(MusicPlay, HeaderOnlyFileIsMusicWithoutVoices) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_image(0, {}));
-    h.engine.play_music(1);
+    h.play_music(1);
     EXPECT_TRUE(h.engine.music_playing);
     for (i16 sample : h.render(1000))
         ASSERT_EQ(sample, 0);
@@ -155,10 +155,10 @@ TEST(MusicPlay, HeaderOnlyFileIsMusicWithoutVoices) {
 
 TEST(MusicPlay, MissingFileOrFolderChangesNothingQuietly) {
     AudioHarness h;
-    h.engine.data_folder = (h.folder / "absent").string() + "/";
+    h.data_folder = (h.folder / "absent").string() + "/";
     testing::internal::CaptureStderr();
-    h.engine.play_music(1);
-    h.engine.play_voice(1);
+    h.play_music(1);
+    h.play_voice(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(h.engine.music_playing);
     EXPECT_TRUE(h.engine.clips.empty());
@@ -167,10 +167,10 @@ TEST(MusicPlay, MissingFileOrFolderChangesNothingQuietly) {
 TEST(MusicPlay, RequestRestartsTheSongFromTheBeginning) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x01, 0x51, 0x01}));
-    h.engine.play_music(1);
+    h.play_music(1);
     h.render(1500);  // into the second note
     EXPECT_EQ(h.engine.voices[0].freq, 880.0);
-    h.engine.play_music(0x50);
+    h.play_music(0x50);
     EXPECT_EQ(h.engine.voices[0].pos, fmu_header_size);
     EXPECT_EQ(h.engine.voices[0].wait, 0.0);
     EXPECT_EQ(h.engine.voices[0].env, 0.0);
@@ -181,7 +181,7 @@ TEST(MusicPlay, RequestRestartsTheSongFromTheBeginning) {
 TEST(MusicPlay, StopSilencesVoicesAndKeepsTheSongInMemory) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, {0x45, 0x18}));
-    h.engine.play_music(1);
+    h.play_music(1);
     const std::vector<i16> playing = h.render(100);
     EXPECT_NE(playing[50], 0);
     h.engine.stop_music();

@@ -36,7 +36,7 @@ TEST_P(MusicSteps, EventsUpToTheNextNoteOrRest) {
     const StepCase& c = GetParam();
     AudioHarness h;
     h.write("FM01.FMU", fmu_image(0, {{0, c.events, c.loop_from_start}}));
-    h.engine.play_music(1);
+    h.play_music(1);
     Voice& v = h.engine.voices[0];
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
         const Step& want = c.steps[i];
@@ -99,7 +99,7 @@ TEST(MusicSteps, LoopOutsideTheFileEndsTheVoice) {
     for (const Case& c : cases) {
         AudioHarness h;
         h.write("FM01.FMU", fmu_song(0, c.events));
-        h.engine.play_music(1);
+        h.play_music(1);
         Voice& v = h.engine.voices[0];
         v.loop = c.loop;  // play_music never installs such a loop; a damaged state must still end cleanly
         h.engine.step_voice(v);
@@ -121,7 +121,7 @@ TEST(MusicSteps, StreamWrapsAtOffsetFFFF) {
     file[0xFFFF] = 0xFE;
     AudioHarness h;
     h.write("FM01.FMU", file);
-    h.engine.play_music(1);
+    h.play_music(1);
     Voice& v = h.engine.voices[0];
     h.engine.step_voice(v);
     // Past FFFFh the stream reads the header: "F" as note 70 lasting "M" (77) ticks.
@@ -132,7 +132,7 @@ TEST(MusicSteps, StreamWrapsAtOffsetFFFF) {
     file.push_back(0);
     AudioHarness longer;
     longer.write("FM01.FMU", file);
-    longer.engine.play_music(1);
+    longer.play_music(1);
     EXPECT_TRUE(longer.engine.music.empty());
 }
 
@@ -162,7 +162,7 @@ TEST(MusicTiming, BeatLengthFollowsTempo) {
     for (const Case& c : cases) {
         AudioHarness h;
         h.write("FM01.FMU", fmu_song(c.tempo_byte, {0x45, 0x18}));
-        h.engine.play_music(1);
+        h.play_music(1);
         EXPECT_EQ(event_frames(h, c.frames.back() + 1), c.frames) << int{c.tempo_byte};
     }
 }
@@ -172,7 +172,7 @@ TEST(MusicTiming, NoDriftOverAlongRun) {
     // overshoot dropped, 500 notes would end 115 frames late.
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(13, {0x45, 0x01, 0x51, 0x01}));
-    h.engine.play_music(1);
+    h.play_music(1);
     constexpr int notes = 500;
     constexpr double frames_per_tick = 110250.0 / 13;
     const std::vector<long> frames = event_frames(h, static_cast<long>(notes * frames_per_tick));
@@ -192,7 +192,7 @@ TEST(MusicBudget, SixtyFourEventsPerFrame) {
         events.insert(events.end(), {0x45, 0x18, 0xFF});
         AudioHarness h;
         h.write("FM01.FMU", fmu_song(0, events));
-        h.engine.play_music(1);
+        h.play_music(1);
         const std::vector<long> frames = event_frames(h, 3);
         ASSERT_FALSE(frames.empty()) << c.fe_count;
         EXPECT_EQ(frames.front(), c.note_frame) << c.fe_count;
@@ -206,7 +206,7 @@ TEST(MusicBudget, StreamThatNeverReachesANoteIsRetriedEveryFrame) {
     events.push_back(0xFF);
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, events));
-    h.engine.play_music(1);
+    h.play_music(1);
     const Voice& v = h.engine.voices[0];
 
     h.render(1);

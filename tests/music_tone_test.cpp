@@ -25,7 +25,7 @@ class MusicTone : public testing::TestWithParam<ToneCase> {};
 TEST_P(MusicTone, SamplesMatchTheFormula) {
     AudioHarness h;
     h.write("FM01.FMU", fmu_song(0, GetParam().events));
-    h.engine.play_music(1);
+    h.play_music(1);
     const std::vector<i16> out = h.render(2000);
     for (const auto& [frame, sample] : GetParam().samples)
         EXPECT_EQ(out[frame], sample) << "frame " << frame;
@@ -57,7 +57,7 @@ TEST(MusicTone, OnlyNotesBetween20HzAnd12kHzSound) {
     for (const Case& c : cases) {
         AudioHarness h;
         h.write("FM01.FMU", fmu_song(0, {c.note, 0x18}));
-        h.engine.play_music(1);
+        h.play_music(1);
         const std::vector<i16> out = h.render(200);
         const bool any = std::any_of(out.begin(), out.end(), [](i16 s) { return s != 0; });
         EXPECT_EQ(any, c.audible) << int{c.note};

@@ -59,10 +59,8 @@ class VoiceDecode : public testing::TestWithParam<VocCase> {};
 
 TEST_P(VoiceDecode, BlocksToSamples) {
     const VocCase& c = GetParam();
-    TempFolder folder;
-    write_file(folder / "B_01.VOC", c.file);
     VoiceClip clip;
-    EXPECT_EQ(AudioEngine::load_voc((folder / "B_01.VOC").string(), clip), c.loaded);
+    EXPECT_EQ(AudioEngine::load_voc(c.file, clip), c.loaded);
     EXPECT_EQ(clip.active, c.loaded);
     if (c.loaded) {
         EXPECT_EQ(clip.rate, c.rate);
@@ -123,14 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
         VocCase{"first_block_inside_the_header", with_first_block_at(voc_image({{2, two}}), 0), false, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VoiceDecode, MissingFileIsNotLoaded) {
-    TempFolder folder;
-    VoiceClip clip;
-    EXPECT_FALSE(AudioEngine::load_voc((folder / "B_01.VOC").string(), clip));
-    EXPECT_FALSE(AudioEngine::load_voc(folder.path().string(), clip));  // a folder
-    EXPECT_FALSE(clip.active);
-}
-
 TEST(VoiceRequest, OnlyClipsOneToFifteen) {
     struct Case {
         int number;
@@ -141,7 +131,7 @@ TEST(VoiceRequest, OnlyClipsOneToFifteen) {
         AudioHarness h;
         for (int n : {0, 1, 15, 16, 100})
             h.write(voc_name(n), voc_image({{2, two}}));
-        h.engine.play_voice(c.number);
+        h.play_voice(c.number);
         EXPECT_EQ(h.engine.clips.size(), c.plays ? 1u : 0u) << c.number;
     }
 }
@@ -151,7 +141,7 @@ TEST(VoiceRequest, AtMostNineClipsAndTheOldestMakesWay) {
     for (int n = 1; n <= 10; ++n)
         h.write(voc_name(n), voc_image({{2, {static_cast<u8>(0x80 + n)}}, {2, two}}));
     for (int n = 1; n <= 10; ++n)
-        h.engine.play_voice(n);
+        h.play_voice(n);
     ASSERT_EQ(h.engine.clips.size(), AudioEngine::max_clips);
     for (std::size_t i = 0; i < h.engine.clips.size(); ++i)
         EXPECT_EQ(h.engine.clips[i].samples[0], 200 * static_cast<int>(i + 2)) << i;
@@ -160,8 +150,8 @@ TEST(VoiceRequest, AtMostNineClipsAndTheOldestMakesWay) {
 TEST(VoiceRequest, SameClipTwicePlaysTwice) {
     AudioHarness h;
     h.write(voc_name(3), voc_image({{2, {0x90, 0x90}}}));
-    h.engine.play_voice(3);
-    h.engine.play_voice(3);
+    h.play_voice(3);
+    h.play_voice(3);
     ASSERT_EQ(h.engine.clips.size(), 2u);
     EXPECT_EQ(h.render(1)[0], 2 * static_cast<int>(3200 * 0.9));
 }
@@ -169,9 +159,9 @@ TEST(VoiceRequest, SameClipTwicePlaysTwice) {
 TEST(VoiceRequest, DamagedFileIsNotStarted) {
     AudioHarness h;
     h.write(voc_name(1), voc_image({{2, two}, {2, two}}));
-    h.engine.play_voice(1);
+    h.play_voice(1);
     h.write(voc_name(2), voc_image({{2, two, 50}}));
-    h.engine.play_voice(2);
+    h.play_voice(2);
     ASSERT_EQ(h.engine.clips.size(), 1u);
     EXPECT_EQ(h.engine.clips[0].samples.size(), 4u);
 }
@@ -180,7 +170,7 @@ TEST(VoiceResampling, EachSampleHeldForFiveOrSixFramesAt8000Hz) {
     // 44,100 / 8000 = 5.5125 frames per sample: sample i covers frames ceil(5.5125 i) onwards.
     AudioHarness h;
     h.write(voc_name(1), voc_image({{2, ramp(40)}}));
-    h.engine.play_voice(1);
+    h.play_voice(1);
     const std::vector<i16> out = h.render(120);
 
     std::vector<int> runs;
@@ -203,7 +193,7 @@ TEST(VoiceResampling, FinishedClipLeavesTheList) {
     // Ten samples at 8000 Hz: the last is heard on frame 55, and on frame 56 the clip is gone.
     AudioHarness h;
     h.write(voc_name(1), voc_image({{2, ramp(10)}}));
-    h.engine.play_voice(1);
+    h.play_voice(1);
     const std::vector<i16> out = h.render(56);
     EXPECT_EQ(out[55], static_cast<i16>(1800 * 0.9));
     EXPECT_EQ(h.engine.clips.size(), 1u);

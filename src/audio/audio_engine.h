@@ -1,13 +1,10 @@
 #pragma once
 
-#include <SDL3/SDL_audio.h>
-
 #include <array>
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "fixed_width.h"
@@ -47,13 +44,13 @@ struct VoiceClip {
 };
 
 // All sound of the run: the music sequencer with its ten tone voices and the voice clips, mixed
-// into 16-bit stereo at 44,100 Hz for the host stream. The machine calls play_music, stop_music
-// and play_voice on the main thread; SDL's audio thread calls audio_callback, which mixes.
+// into 16-bit stereo at 44,100 Hz for the host. The machine hands over the files it reads and
+// calls play_music, stop_music and play_voice on the main thread; the host's audio thread calls
+// mix. The engine touches no host device and no file: the shell feeds the device from mix.
 //
 // Where things live:
-//   audio_engine.cpp   open, close, the stream callback, find_file, whole-file reads
 //   mixer.cpp          mix: voices and clips summed at their volumes, limited, truncated
-//   music.cpp          song codes, play_music, stop_music
+//   music.cpp          play_music, stop_music
 //   sequencer.cpp      step_voice: the FMU event interpreter
 //   tone.cpp           Voice::render, the two-operator tone generator
 //   voice_clips.cpp    play_voice, load_voc, VoiceClip::render
@@ -64,22 +61,22 @@ public:
     static constexpr int voice_count = 10;
     static constexpr std::size_t max_clips = 9;
     static constexpr int bytes_per_frame = 4;  // two channels of 16 bits
+    // A song's tables hold 16-bit offsets: a longer file holds nothing they can reach.
+    static constexpr std::size_t largest_song_file = 0x10000;
+    // Far past any clip of the game (a block's length is 24 bits, at most 16 MiB); a longer file
+    // is refused as a missing one is, instead of filling the host's memory.
+    static constexpr std::size_t largest_clip_file = std::size_t{16} << 20;
 
     AudioEngine() = default;
-    ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
-    // Headless runs touch no host audio. False, with a message, when the host has no audio.
-    bool open(bool headless);
-    void close();
-
-    void play_music(u8 song_code);
+    // Plays an FMU file from its start. One too short, too long or without its signature leaves
+    // the current song playing.
+    void play_music(std::vector<u8> song);
     void stop_music();
-    void play_voice(int clip_number);
-
-    // The host path of `name` in data_folder, matched exactly, else ignoring ASCII case; or empty.
-    std::string find_file(const std::string& name) const;
+    // Starts a Creative Voice File beside those playing; one without samples to play is skipped.
+    void play_voice(std::span<const u8> clip_file);
 
     // Fills `frames` stereo frames (2 × frames samples), holding `lock` for the whole buffer.
     void mix(i16* buffer, int frames);
@@ -88,7 +85,7 @@ public:
     void step_voice(Voice& voice);
 
     // Decodes a Creative Voice File into clip; true when it holds samples to play.
-    static bool load_voc(const std::string& path, VoiceClip& clip);
+    static bool load_voc(std::span<const u8> file, VoiceClip& clip);
 
     static double ticks_per_sample_at(double tempo_bpm);
 
@@ -96,16 +93,14 @@ public:
     // state stream; takes `lock`.
     void serialize(StateIo& io);
 
-    std::string data_folder;
-    SDL_AudioStream* stream = nullptr;
-
     // The player's own levels, 0-100 (100 leaves the game's mix as it is), and silence while
     // the game runs ahead of time. Set from the main thread while the audio thread mixes.
     std::atomic<int> music_volume = 100;
     std::atomic<int> voice_volume = 100;
     std::atomic<bool> quiet = false;
 
-    // Everything below is shared with the audio thread and guarded by `lock`.
+    // Everything below is shared with the audio thread and guarded by `lock`, a plain mutex: the
+    // engine does not care which thread mixes.
     std::mutex lock;
     std::vector<u8> music;  // the whole current FMU file
     std::array<Voice, voice_count> voices{};
@@ -120,15 +115,8 @@ private:
     // A buffer's sums through the limiter, in place; called with `lock` held.
     void limit(std::span<double> sums);
 
-    bool audio_started = false;  // this engine holds SDL's audio subsystem
     double limiter_gain = 1.0;   // 1 until a sum passes full scale
     std::vector<double> mix_sums;         // one buffer's sums, kept to spare the audio thread allocations
     std::vector<double> limiter_needed;   // the most gain each of them allows alone
     std::vector<double> limiter_ceiling;  // and looking ahead
-
-    // The whole file, or false when it cannot be opened and read or is longer than limit bytes.
-    static bool read_whole_file(const std::string& path, std::vector<u8>& bytes, std::size_t limit);
 };
-
-// SDL's stream callback: supplies what the stream asks for, rounded down to whole frames.
-void SDLCALL audio_callback(void* engine, SDL_AudioStream* stream, int additional_amount, int total_amount);

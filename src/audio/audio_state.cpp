@@ -4,9 +4,6 @@
 
 namespace {
 
-// play_music reads no longer file, and a voice clip holds a sample for each byte of its file.
-constexpr std::size_t longest_song = 0x10000;
-constexpr std::size_t longest_clip = std::size_t{16} << 20;
 // What the sequencer sets: waits of a duration byte at most, notes up to 12.5 kHz, volumes in
 // the volume command's range, a tempo byte's tempos.
 constexpr double longest_wait = 255.0;
@@ -24,7 +21,7 @@ bool within(double value, double least, double most) { return value >= least && 
 
 void AudioEngine::serialize(StateIo& io) {
     const std::lock_guard guard(lock);
-    io.vector(music, longest_song);
+    io.vector(music, largest_song_file);
     for (Voice& v : voices) {
         io.value(v.active);
         io.value(v.start);
@@ -52,7 +49,8 @@ void AudioEngine::serialize(StateIo& io) {
                    within(ticks_per_sample, 0.0, ticks_per_sample_at(fastest_tempo + 1.0)),
                "a tempo");
     io.sequence(clips, max_clips, [](StateIo& io, VoiceClip& clip) {
-        io.vector(clip.samples, longest_clip);
+        // A clip holds a sample for each byte of its file at most.
+        io.vector(clip.samples, largest_clip_file);
         io.value(clip.rate);
         io.value(clip.pos);
         io.value(clip.active);

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -8,9 +7,6 @@ namespace {
 
 constexpr char signature[] = "Creative Voice File";
 constexpr std::size_t minimum_file_size = 32;
-// Far past any clip of the game (a block's length is 24 bits, at most 16 MiB); a longer file, a
-// sparse one among them, is skipped as a missing one is, instead of filling the host's memory.
-constexpr std::size_t largest_voice_clip = 16u << 20;
 constexpr std::size_t first_block_offset = 20;
 constexpr std::size_t block_header_size = 4;  // type and a 24-bit length
 constexpr double clip_gain = 0.9;
@@ -41,9 +37,8 @@ double VoiceClip::render() {
     return sample;
 }
 
-bool AudioEngine::load_voc(const std::string& path, VoiceClip& clip) {
-    std::vector<u8> file;
-    if (!read_whole_file(path, file, largest_voice_clip) || file.size() < minimum_file_size ||
+bool AudioEngine::load_voc(std::span<const u8> file, VoiceClip& clip) {
+    if (file.size() < minimum_file_size || file.size() > largest_clip_file ||
         std::memcmp(file.data(), signature, sizeof signature - 1) != 0)
         return false;
 
@@ -71,16 +66,9 @@ bool AudioEngine::load_voc(const std::string& path, VoiceClip& clip) {
     return clip.active;
 }
 
-void AudioEngine::play_voice(int clip_number) {
-    if (clip_number < 1 || clip_number > 15)
-        return;
-    char name[16];
-    std::snprintf(name, sizeof name, "B_%02d.VOC", clip_number);
-    const std::string path = find_file(name);
-    if (path.empty())
-        return;
+void AudioEngine::play_voice(std::span<const u8> clip_file) {
     VoiceClip clip;
-    if (!load_voc(path, clip))
+    if (!load_voc(clip_file, clip))
         return;
 
     const std::lock_guard guard(lock);

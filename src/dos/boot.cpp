@@ -38,7 +38,6 @@ constexpr BiosField bios_data_area[] = {
 bool DosMachine::boot(const std::string& game_folder, bool trace_switch) {
     data_folder = game_folder;
     trace = trace_switch;
-    audio.data_folder = game_folder;
     cpu.reset();
     vga.reset();
 

@@ -1,11 +1,13 @@
 #include <cstdio>
 
 #include "dos/dos_machine.h"
+#include "dos/game_sound.h"
 
 // The game's resident sound drivers are replaced by the audio engine: INT 8Bh plays a voice clip,
-// INT B8h and B9h (identical) control the music. Requests return at once; playback runs on the
-// audio thread. INT 8Eh (overlays) and B5h (file identification) stay the game's own; with
-// --trace-overlays each call is logged before the game's handler runs.
+// INT B8h and B9h (identical) control the music, their files read from the game folder by
+// game_sound.cpp. Requests return at once; playback runs on the audio thread. INT 8Eh (overlays)
+// and B5h (file identification) stay the game's own; with --trace-overlays each call is logged
+// before the game's handler runs.
 
 namespace {
 
@@ -20,7 +22,7 @@ void DosMachine::int8b() {
     const u16 selector = cpu.r16(Cpu386::EAX);
     if (trace)
         std::fprintf(stderr, "[AUDIO] INT 8Bh play VOC AX=%d (0x%04X)\n", selector, selector);
-    audio.play_voice(selector < last_clip_selector ? selector + 1 : last_clip_selector);
+    play_voice_clip(audio, data_folder, selector < last_clip_selector ? selector + 1 : last_clip_selector);
 }
 
 void DosMachine::intb8() { music_interrupt(0xB8); }
@@ -32,7 +34,7 @@ void DosMachine::music_interrupt(u8 vector) {
     if (trace)
         std::fprintf(stderr, "[AUDIO] INT %02Xh AH=0x%02X AL=0x%02X\n", vector, command, argument);
     if (command == music_play)
-        audio.play_music(argument);
+        play_song(audio, data_folder, argument);
     else if (command == music_stop || command == music_stop_too)
         audio.stop_music();
     cpu.set_r16(Cpu386::EAX, 0x0000);
