@@ -2,7 +2,7 @@
 // at its temporary names and in place of its folders, FIFOs, writers racing for one path. The
 // game folder's files must come out byte for byte as they went in.
 
-#include "own_files.h"
+#include "shell/own_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "launcher/folders.h"
-#include "own_files.h"
+#include "shell/own_files.h"
 
 void read_setting_pairs(const std::string& path, const std::function<void(const std::string& key, i32 value)>& apply) {
     if (path.empty())

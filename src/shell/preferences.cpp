@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launcher/folders.h"
-#include "own_files.h"
+#include "shell/own_files.h"
 
 namespace {
 

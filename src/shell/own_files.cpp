@@ -1,4 +1,4 @@
-#include "own_files.h"
+#include "shell/own_files.h"
 
 #include <algorithm>
 #include <atomic>
