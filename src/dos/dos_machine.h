@@ -53,7 +53,8 @@ struct MouseEvent {
 //   guest_names.h/.cpp  DOS name rules (host paths: src/host_path.h)
 //   paths.cpp           resolve_path: guest names onto the data folder
 //   dos_files.cpp       typed DOS services: files, FindFirst/FindNext, arena, terminate
-//   int21.cpp           INT 20h and the INT 21h adapter, a table keyed by AH
+//   service_table.h     the adapters' register helpers and function tables keyed by AH or AX
+//   int21.cpp           INT 20h and the INT 21h adapter
 //   bios_keyboard.cpp   key queues, default 08h/09h, INT 16h
 //   bios_video.cpp      INT 10h, INT 1Ah
 //   mouse.cpp           INT 33h, host events, callback delivery

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "dos/dos_machine.h"
+#include "dos/service_table.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ void unmap(DosMachine& m, int physical_page) {
     m.frame_page[physical_page] = -1;
 }
 
-u16 bx(const DosMachine& m) { return m.cpu.r16(Cpu386::EBX); }
-u16 dx(const DosMachine& m) { return m.cpu.r16(Cpu386::EDX); }
 void set_status(DosMachine& m, u8 status) { m.cpu.set_r8(AH, status); }
 
 void get_frame_segment(DosMachine& m) {
@@ -55,7 +53,7 @@ void allocate(DosMachine& m) {
     set_status(m, status);
 }
 
-void map(DosMachine& m) { set_status(m, m.ems_map(m.cpu.r8(AL), bx(m), dx(m))); }
+void map(DosMachine& m) { set_status(m, m.ems_map(al(m), bx(m), dx(m))); }
 
 void deallocate(DosMachine& m) { set_status(m, m.ems_deallocate(dx(m))); }
 
@@ -76,25 +74,18 @@ void get_handle_pages(DosMachine& m) {
 
 void reallocate(DosMachine& m) { set_status(m, m.ems_reallocate(dx(m), bx(m))); }
 
-using Adapter = void (*)(DosMachine&);
-
-struct Function {
-    u8 ah;
-    Adapter adapter;
-};
-
 // Every function not listed succeeds without effect.
-constexpr Function functions[] = {
-    {0x41, get_frame_segment},
-    {0x42, get_page_counts},
-    {0x43, allocate},
-    {0x44, map},
-    {0x45, deallocate},
-    {0x46, get_version},
-    {0x4B, get_handle_count},
-    {0x4C, get_handle_pages},
-    {0x51, reallocate},
-};
+constexpr ServiceTable functions({
+    {0x41, "get page frame segment", get_frame_segment},
+    {0x42, "get page counts", get_page_counts},
+    {0x43, "allocate pages", allocate},
+    {0x44, "map page", map},
+    {0x45, "deallocate pages", deallocate},
+    {0x46, "get version", get_version},
+    {0x4B, "get handle count", get_handle_count},
+    {0x4C, "get handle pages", get_handle_pages},
+    {0x51, "reallocate pages", reallocate},
+});
 
 }  // namespace
 
@@ -185,10 +176,7 @@ void DosMachine::ems_save_window(int physical_page) {
 }
 
 void DosMachine::int67() {
-    const u8 function = cpu.r8(AH);
-    for (const Function& f : functions) {
-        if (f.ah == function)
-            return f.adapter(*this);
-    }
+    if (const Service* service = functions.find(ah(*this)))
+        return service->adapter(*this);
     set_status(*this, success);
 }

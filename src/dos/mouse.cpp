@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "dos/dos_machine.h"
+#include "dos/service_table.h"
 
 namespace {
 
@@ -72,12 +72,9 @@ void run_until_return(Cpu386& cpu) {
     }
 }
 
-u16 cx(const DosMachine& m) { return m.cpu.r16(Cpu386::ECX); }
-u16 dx(const DosMachine& m) { return m.cpu.r16(Cpu386::EDX); }
-
 void install_callback(DosMachine& m) {
     m.callback_mask = cx(m);
-    m.callback_segment = m.cpu.sreg[Cpu386::ES];
+    m.callback_segment = es(m);
     m.callback_offset = dx(m);
 }
 
@@ -131,24 +128,17 @@ void swap_callback(DosMachine& m) {
     m.cpu.set_r16(Cpu386::EDX, offset);
 }
 
-using Adapter = void (*)(DosMachine&);
-
-struct Function {
-    u16 ax;
-    Adapter adapter;
-};
-
-// Every other function, showing and hiding the cursor among them, does nothing: the game draws
-// its own pointer.
-constexpr Function functions[] = {
-    {0x0000, reset_driver},
-    {0x0003, get_position},
-    {0x0004, set_position},
-    {0x0007, set_horizontal_range},
-    {0x0008, set_vertical_range},
-    {0x000C, set_callback},
-    {0x0014, swap_callback},
-};
+// Selected by the whole of AX. Every other function, showing and hiding the cursor among them,
+// does nothing: the game draws its own pointer.
+constexpr ServiceTable functions({
+    {0x0000, "reset driver", reset_driver},
+    {0x0003, "get position and buttons", get_position},
+    {0x0004, "set position", set_position},
+    {0x0007, "set horizontal range", set_horizontal_range},
+    {0x0008, "set vertical range", set_vertical_range},
+    {0x000C, "set callback", set_callback},
+    {0x0014, "swap callbacks", swap_callback},
+});
 
 }  // namespace
 
@@ -253,9 +243,6 @@ void DosMachine::reset_mouse() {
 }
 
 void DosMachine::int33() {
-    const u16 ax = cpu.r16(Cpu386::EAX);
-    for (const Function& f : functions) {
-        if (f.ax == ax)
-            return f.adapter(*this);
-    }
+    if (const Service* service = functions.find(ax(*this)))
+        service->adapter(*this);
 }
