@@ -13,6 +13,7 @@
 
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
+#include "dos/expanded_memory.h"
 #include "video/vga_adapter.h"
 
 // The 8-bit register views by their encodings, for the services that take AH, AL and the like.
@@ -28,11 +29,6 @@ struct OpenFile {
     bool writable = false;  // opened for reading and writing, not read-only
 };
 
-struct EmsHandle {
-    bool allocated = false;
-    std::vector<u8> pages;  // a whole number of 16 KiB pages
-};
-
 struct MouseEvent {
     i32 x = 0;
     i32 y = 0;
@@ -44,23 +40,24 @@ struct MouseEvent {
 // keyboard controller, served natively from host code through the processor's three hooks.
 //
 // Where the services live:
-//   dispatch.cpp        on_interrupt: the table of served vectors
-//   ports.cpp           on_port_in, on_port_out: the I/O port tables
-//   boot.cpp            boot: vector table, BIOS data area, font, EMS signature
-//   bios_font.cpp       the 8x8 glyphs at F000:FA6E
-//   loader.cpp          load_executable: MZ images, PSP, relocations
-//   guest_memory.cpp    guest strings and blocks with segment-offset wrap
-//   guest_names.h/.cpp  DOS name rules (host paths: src/host_path.h)
-//   paths.cpp           resolve_path: guest names onto the data folder
-//   dos_files.cpp       typed DOS services: files, FindFirst/FindNext, arena, terminate
-//   service_table.h     the adapters' register helpers and function tables keyed by AH or AX
-//   int21.cpp           INT 20h and the INT 21h adapter
-//   bios_keyboard.cpp   key queues, default 08h/09h, INT 16h
-//   bios_video.cpp      INT 10h, INT 1Ah
-//   mouse.cpp           INT 33h, host events, callback delivery
-//   ems.cpp             INT 67h over 512 host-held pages
-//   game_services.cpp   the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
-//   dos_state.cpp       the state a saved state carries
+//   dispatch.cpp             on_interrupt: the table of served vectors
+//   ports.cpp                on_port_in, on_port_out: the I/O port tables
+//   boot.cpp                 boot: vector table, BIOS data area, font, EMS signature
+//   bios_font.cpp            the 8x8 glyphs at F000:FA6E
+//   loader.cpp               load_executable: MZ images, PSP, relocations
+//   guest_memory.cpp         guest strings and blocks with segment-offset wrap
+//   guest_names.h/.cpp       DOS name rules (host paths: src/host_path.h)
+//   paths.cpp                resolve_path: guest names onto the data folder
+//   dos_files.cpp            typed DOS services: files, FindFirst/FindNext, arena, terminate
+//   service_table.h          the adapters' register helpers and function tables keyed by AH or AX
+//   int21.cpp                INT 20h and the INT 21h adapter
+//   bios_keyboard.cpp        key queues, default 08h/09h, INT 16h
+//   bios_video.cpp           INT 10h, INT 1Ah
+//   mouse.cpp                INT 33h, host events, callback delivery
+//   expanded_memory.h/.cpp   ExpandedMemory: 512 host-held pages behind the page frame
+//   int67.cpp                the INT 67h adapter
+//   game_services.cpp        the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
+//   dos_state.h/.cpp         the state a saved state carries, in the services' pieces
 class DosMachine {
 public:
     // The DOS memory arena handed out by AH=48h: segments 8000h up to, not including, 9F00h.
@@ -84,10 +81,7 @@ public:
     u16 dta_offset = 0x0080;
     std::vector<std::string> find_matches;
     std::size_t find_index = 0;
-    std::unordered_map<u16, EmsHandle> ems_handles;
-    u16 next_ems_handle = 1;
-    i32 frame_handle[4] = {-1, -1, -1, -1};
-    i32 frame_page[4] = {-1, -1, -1, -1};
+    ExpandedMemory ems;
     i32 mouse_x = 0;
     i32 mouse_y = 0;
     u16 mouse_buttons = 0;
@@ -156,14 +150,6 @@ public:
     void reset_mouse();
     u16 guest_mouse_x() const;  // mouse_x mapped into x_min..x_max
     u16 guest_mouse_y() const;
-
-    // Expanded memory, typed: each returns the EMS status code for AH.
-    u16 ems_free_pages() const;
-    u8 ems_allocate(u16 pages, u16& handle);
-    u8 ems_map(u8 physical_page, u16 logical_page, u16 handle);
-    u8 ems_deallocate(u16 handle);
-    u8 ems_reallocate(u16 handle, u16 pages);
-    void ems_save_window(int physical_page);
 
     // Guest memory with the offset wrapping inside its segment.
     std::string read_guest_string(u16 segment, u16 offset, std::size_t max_bytes, char terminator);

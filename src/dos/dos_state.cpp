@@ -5,37 +5,20 @@
 #include <limits>
 
 #include "dos/dos_machine.h"
+#include "dos/dos_state.h"
 #include "host_path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Far above anything the game holds; a state claiming more is refused before anything is made.
-constexpr std::size_t most_names = 65536;
-constexpr std::size_t longest_name = 4096;
-constexpr std::size_t most_queued = 65536;
-constexpr std::size_t ems_page_bytes = 0x4000;
-constexpr std::size_t most_ems_bytes = std::size_t{512} * ems_page_bytes;
-
 // What the services hand out: file handles from 5 (0-4 are the standard devices), arena segments
-// from 8000h, logical EMS pages below the manager's 512, mouse positions in frame pixels.
+// from 8000h, mouse positions in frame pixels.
 constexpr u16 first_file_handle = 5;
 constexpr u16 arena_start_segment = 0x8000;
-constexpr i32 ems_pages = 512;
 constexpr i32 last_pixel_x = 639;
 constexpr i32 last_pixel_y = 399;
 constexpr u16 every_condition = 0x1F;  // moved, left down and up, right down and up
-
-// The keys of a map in ascending order: the same machine always saves the same bytes.
-template <typename Map>
-std::vector<typename Map::key_type> sorted_keys(const Map& map) {
-    std::vector<typename Map::key_type> keys;
-    for (const auto& entry : map)
-        keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
 
 struct SavedFile {
     u16 handle = 0;
@@ -128,35 +111,7 @@ void DosMachine::serialize(StateIo& io) {
     io.value(find_at);
     find_index = static_cast<std::size_t>(std::min<u64>(find_at, find_matches.size()));
 
-    // Expanded memory.
-    std::vector<u16> ems_keys = sorted_keys(ems_handles);
-    if (io.loading())
-        ems_handles.clear();
-    std::size_t ems_bytes = 0;
-    io.sequence(ems_keys, most_names, [&](StateIo& io, u16& key) {
-        io.value(key);
-        const bool fresh = !io.loading() || !ems_handles.contains(key);
-        EmsHandle& h = ems_handles[key];
-        io.value(h.allocated);
-        io.vector(h.pages, most_ems_bytes);
-        ems_bytes += h.pages.size();
-        // Numbered from 1, each once, allocated, in whole pages, the manager's 512 pages in all.
-        io.require(fresh && key != 0 && h.allocated && h.pages.size() % ems_page_bytes == 0 &&
-                   ems_bytes <= most_ems_bytes,
-                   "an expanded memory handle");
-    });
-    io.value(next_ems_handle);
-    io.array(frame_handle);
-    io.array(frame_page);
-    // A window is unmapped, or shows a page below 512 of a live handle; the page may lie past the
-    // handle's end once the handle has shrunk.
-    for (int p = 0; p < 4; ++p) {
-        const bool unmapped = frame_handle[p] == -1 && frame_page[p] == -1;
-        const bool mapped = frame_handle[p] > 0 && frame_handle[p] <= 0xFFFF &&
-                            ems_handles.contains(static_cast<u16>(frame_handle[p])) && frame_page[p] >= 0 &&
-                            frame_page[p] < ems_pages;
-        io.require(unmapped || mapped, "an expanded memory mapping");
-    }
+    ems.serialize(io);
 
     // Mouse driver and its callback.
     io.value(mouse_x);
