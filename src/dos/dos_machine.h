@@ -14,6 +14,7 @@
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
 #include "dos/expanded_memory.h"
+#include "dos/mouse_driver.h"
 #include "video/vga_adapter.h"
 
 // The 8-bit register views by their encodings, for the services that take AH, AL and the like.
@@ -27,13 +28,6 @@ struct OpenFile {
     std::unique_ptr<std::FILE, Closer> stream;
     std::string host_path;
     bool writable = false;  // opened for reading and writing, not read-only
-};
-
-struct MouseEvent {
-    i32 x = 0;
-    i32 y = 0;
-    u16 buttons = 0;
-    u16 condition = 0;  // bit 0 moved, 1 left down, 2 left up, 3 right down, 4 right up
 };
 
 // The PC around the processor: BIOS and DOS services, mouse driver, expanded memory and the
@@ -53,7 +47,8 @@ struct MouseEvent {
 //   int21.cpp                INT 20h and the INT 21h adapter
 //   bios_keyboard.cpp        key queues, default 08h/09h, INT 16h
 //   bios_video.cpp           INT 10h, INT 1Ah
-//   mouse.cpp                INT 33h, host events, callback delivery
+//   mouse_driver.h/.cpp      MouseDriver: position, ranges, event queue, callback delivery
+//   int33.cpp                the INT 33h adapter
 //   expanded_memory.h/.cpp   ExpandedMemory: 512 host-held pages behind the page frame
 //   int67.cpp                the INT 67h adapter
 //   game_services.cpp        the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
@@ -82,19 +77,7 @@ public:
     std::vector<std::string> find_matches;
     std::size_t find_index = 0;
     ExpandedMemory ems;
-    i32 mouse_x = 0;
-    i32 mouse_y = 0;
-    u16 mouse_buttons = 0;
-    u16 x_min = 0;
-    u16 x_max = 639;
-    u16 y_min = 0;
-    u16 y_max = 399;
-    u16 callback_mask = 0;
-    u16 callback_segment = 0;
-    u16 callback_offset = 0;
-    bool in_callback = false;
-    std::deque<MouseEvent> mouse_events;
-    u16 dropped_clicks = 0;  // buttons whose press found the queue full: their release is dropped too
+    MouseDriver mouse;
     std::deque<u8> scan_codes;
     std::bitset<128> keys_down;        // make codes the guest was sent without their break since
     std::bitset<128> dropped_presses;  // presses lost to a full queue while the key was up
@@ -145,11 +128,8 @@ public:
     u8 take_scan_code();
 
     // Mouse.
-    void mouse_event(int x, int y, u16 buttons);
-    void deliver_mouse_callback();
-    void reset_mouse();
-    u16 guest_mouse_x() const;  // mouse_x mapped into x_min..x_max
-    u16 guest_mouse_y() const;
+    void mouse_event(int x, int y, u16 buttons) { mouse.host_event(x, y, buttons); }
+    void deliver_mouse_callback() { mouse.deliver_callback(cpu); }
 
     // Guest memory with the offset wrapping inside its segment.
     std::string read_guest_string(u16 segment, u16 offset, std::size_t max_bytes, char terminator);

@@ -13,12 +13,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the services hand out: file handles from 5 (0-4 are the standard devices), arena segments
-// from 8000h, mouse positions in frame pixels.
+// from 8000h.
 constexpr u16 first_file_handle = 5;
 constexpr u16 arena_start_segment = 0x8000;
-constexpr i32 last_pixel_x = 639;
-constexpr i32 last_pixel_y = 399;
-constexpr u16 every_condition = 0x1F;  // moved, left down and up, right down and up
 
 struct SavedFile {
     u16 handle = 0;
@@ -113,31 +110,7 @@ void DosMachine::serialize(StateIo& io) {
 
     ems.serialize(io);
 
-    // Mouse driver and its callback.
-    io.value(mouse_x);
-    io.value(mouse_y);
-    io.value(mouse_buttons);
-    io.value(x_min);
-    io.value(x_max);
-    io.value(y_min);
-    io.value(y_max);
-    io.value(callback_mask);
-    io.value(callback_segment);
-    io.value(callback_offset);
-    io.value(in_callback);
-    io.sequence(mouse_events, most_queued, [](StateIo& io, MouseEvent& e) {
-        io.value(e.x);
-        io.value(e.y);
-        io.value(e.buttons);
-        io.value(e.condition);
-        io.require(e.x >= 0 && e.x <= last_pixel_x && e.y >= 0 && e.y <= last_pixel_y, "a mouse position");
-        io.require(e.condition != 0 && e.condition <= every_condition, "a mouse event");
-    });
-    // The driver keeps positions on the frame; the scaling into the guest's ranges relies on it.
-    io.require(mouse_x >= 0 && mouse_x <= last_pixel_x && mouse_y >= 0 && mouse_y <= last_pixel_y,
-               "a mouse position");
-    // A callback runs to its end inside a frame, and states are taken between frames.
-    io.require(!in_callback, "a mouse event");
+    mouse.serialize(io);
 
     // Keyboard controller, BIOS key buffer, sound card data port.
     io.sequence(scan_codes, most_queued, [](StateIo& io, u8& code) { io.value(code); });
@@ -179,7 +152,6 @@ void DosMachine::serialize(StateIo& io) {
     if (io.loading()) {
         // Presses the live run lost to a full queue are no concern of the loaded game's.
         dropped_presses.reset();
-        dropped_clicks = 0;
         // The names are the host's own, after any remap: looked up with none.
         remap.clear();
         if (!io.failed())
