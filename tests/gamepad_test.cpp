@@ -54,8 +54,8 @@ protected:
         pump();
     }
     std::vector<u8> codes() {
-        std::vector<u8> taken(m->dos.scan_codes.begin(), m->dos.scan_codes.end());
-        m->dos.scan_codes.clear();
+        std::vector<u8> taken(m->dos.keyboard.scan_codes.begin(), m->dos.keyboard.scan_codes.end());
+        m->dos.keyboard.scan_codes.clear();
         return taken;
     }
 

@@ -61,7 +61,8 @@ TEST(GuestKeys, EachKeyGoesDownAndUpOnceWhateverHoldsIt) {
         const auto m = std::make_unique<WholeMachine>();
         GuestKeys keys(m->dos);
         c.steps(keys);
-        EXPECT_EQ(std::vector<u8>(m->dos.scan_codes.begin(), m->dos.scan_codes.end()), c.codes) << c.what;
+        EXPECT_EQ(std::vector<u8>(m->dos.keyboard.scan_codes.begin(), m->dos.keyboard.scan_codes.end()), c.codes)
+            << c.what;
     }
 }
 

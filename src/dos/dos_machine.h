@@ -1,8 +1,6 @@
 #pragma once
 
-#include <bitset>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,8 +11,11 @@
 
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
+#include "dos/bios_key_buffer.h"
 #include "dos/expanded_memory.h"
+#include "dos/keyboard_controller.h"
 #include "dos/mouse_driver.h"
+#include "dos/sound_card.h"
 #include "video/vga_adapter.h"
 
 // The 8-bit register views by their encodings, for the services that take AH, AL and the like.
@@ -34,25 +35,28 @@ struct OpenFile {
 // keyboard controller, served natively from host code through the processor's three hooks.
 //
 // Where the services live:
-//   dispatch.cpp             on_interrupt: the table of served vectors
-//   ports.cpp                on_port_in, on_port_out: the I/O port tables
-//   boot.cpp                 boot: vector table, BIOS data area, font, EMS signature
-//   bios_font.cpp            the 8x8 glyphs at F000:FA6E
-//   loader.cpp               load_executable: MZ images, PSP, relocations
-//   guest_memory.cpp         guest strings and blocks with segment-offset wrap
-//   guest_names.h/.cpp       DOS name rules (host paths: src/host_path.h)
-//   paths.cpp                resolve_path: guest names onto the data folder
-//   dos_files.cpp            typed DOS services: files, FindFirst/FindNext, arena, terminate
-//   service_table.h          the adapters' register helpers and function tables keyed by AH or AX
-//   int21.cpp                INT 20h and the INT 21h adapter
-//   bios_keyboard.cpp        key queues, default 08h/09h, INT 16h
-//   bios_video.cpp           INT 10h, INT 1Ah
-//   mouse_driver.h/.cpp      MouseDriver: position, ranges, event queue, callback delivery
-//   int33.cpp                the INT 33h adapter
-//   expanded_memory.h/.cpp   ExpandedMemory: 512 host-held pages behind the page frame
-//   int67.cpp                the INT 67h adapter
-//   game_services.cpp        the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
-//   dos_state.h/.cpp         the state a saved state carries, in the services' pieces
+//   dispatch.cpp                 on_interrupt: the table of served vectors
+//   ports.cpp                    on_port_in, on_port_out: the I/O port tables
+//   boot.cpp                     boot: vector table, BIOS data area, font, EMS signature
+//   bios_font.cpp                the 8x8 glyphs at F000:FA6E
+//   loader.cpp                   load_executable: MZ images, PSP, relocations
+//   guest_memory.cpp             guest strings and blocks with segment-offset wrap
+//   guest_names.h/.cpp           DOS name rules (host paths: src/host_path.h)
+//   paths.cpp                    resolve_path: guest names onto the data folder
+//   dos_files.cpp                typed DOS services: files, FindFirst/FindNext, arena, terminate
+//   service_table.h              the adapters' register helpers and function tables keyed by AH or AX
+//   int21.cpp                    INT 20h and the INT 21h adapter
+//   keyboard_controller.h/.cpp   KeyboardController: scan codes for ports 60h and 64h
+//   bios_key_buffer.h/.cpp       BiosKeyBuffer: the key words INT 16h reads
+//   bios_keyboard.cpp            key events, default 08h/09h, INT 16h
+//   bios_video.cpp               INT 10h, INT 1Ah
+//   mouse_driver.h/.cpp          MouseDriver: position, ranges, event queue, callback delivery
+//   int33.cpp                    the INT 33h adapter
+//   expanded_memory.h/.cpp       ExpandedMemory: 512 host-held pages behind the page frame
+//   int67.cpp                    the INT 67h adapter
+//   sound_card.h/.cpp            SoundCard: the DSP data byte its detection reads
+//   game_services.cpp            the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
+//   dos_state.h/.cpp             the state a saved state carries, in the services' pieces
 class DosMachine {
 public:
     // The DOS memory arena handed out by AH=48h: segments 8000h up to, not including, 9F00h.
@@ -78,12 +82,9 @@ public:
     std::size_t find_index = 0;
     ExpandedMemory ems;
     MouseDriver mouse;
-    std::deque<u8> scan_codes;
-    std::bitset<128> keys_down;        // make codes the guest was sent without their break since
-    std::bitset<128> dropped_presses;  // presses lost to a full queue while the key was up
-    u8 last_scan_code = 0;
-    std::deque<u16> bios_keys;
-    u8 dsp_data = 0xAA;
+    KeyboardController keyboard;
+    BiosKeyBuffer bios_keys;
+    SoundCard sound_card;
 
     // Processor hooks.
     bool on_interrupt(u8 vector);
@@ -120,12 +121,10 @@ public:
     std::optional<u16> allocate_memory(u16 paragraphs);
     void terminate(u8 code);
 
-    // Keyboard.
+    // Keyboard: a key reaches the controller and, if it has a key word, the BIOS buffer.
     void key_event(u8 scan_code, u16 key_word, bool pressed);
-    // The break code of every key the guest holds: a loaded game learns the keys it held are up.
-    void release_keys();
-    bool scancode_pending() const { return !scan_codes.empty(); }
-    u8 take_scan_code();
+    void release_keys() { keyboard.release_keys(); }
+    bool scancode_pending() const { return keyboard.scancode_pending(); }
 
     // Mouse.
     void mouse_event(int x, int y, u16 buttons) { mouse.host_event(x, y, buttons); }

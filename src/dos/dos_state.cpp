@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -109,14 +108,10 @@ void DosMachine::serialize(StateIo& io) {
     find_index = static_cast<std::size_t>(std::min<u64>(find_at, find_matches.size()));
 
     ems.serialize(io);
-
     mouse.serialize(io);
-
-    // Keyboard controller, BIOS key buffer, sound card data port.
-    io.sequence(scan_codes, most_queued, [](StateIo& io, u8& code) { io.value(code); });
-    io.value(last_scan_code);
-    io.sequence(bios_keys, most_queued, [](StateIo& io, u16& key) { io.value(key); });
-    io.value(dsp_data);
+    keyboard.serialize(io);
+    bios_keys.serialize(io);
+    sound_card.serialize(io);
 
     std::vector<std::pair<std::string, std::string>> remaps(remap.begin(), remap.end());
     io.sequence(remaps, most_names, [](StateIo& io, std::pair<std::string, std::string>& r) {
@@ -128,19 +123,12 @@ void DosMachine::serialize(StateIo& io) {
     // so a state that needs none reads as before, in older runtimes too, and an older state
     // lacks them. First the length of each file standing past its end, then the keys the guest
     // holds (unknown in an older state: none).
-    std::array<u8, 16> held{};
-    for (std::size_t code = 0; code < keys_down.size(); ++code)
-        held[code / 8] = static_cast<u8>(held[code / 8] | keys_down[code] << (code % 8));
-    if (io.loading() ? !io.at_end() : (!past_end.empty() || keys_down.any()))
+    if (io.loading() ? !io.at_end() : (!past_end.empty() || keyboard.holds_keys()))
         io.sequence(past_end, most_names, [](StateIo& io, PastEnd& p) {
             io.value(p.handle);
             io.value(p.size);
         });
-    if (io.loading() ? !io.at_end() : keys_down.any())
-        io.array(held);
-    if (io.loading())
-        for (std::size_t code = 0; code < keys_down.size(); ++code)
-            keys_down[code] = held[code / 8] >> (code % 8) & 1;
+    keyboard.serialize_held(io);
     for (std::size_t i = 0; i < past_end.size(); ++i) {
         const auto file = std::find_if(files.begin(), files.end(),
                                        [&](const SavedFile& f) { return f.handle == past_end[i].handle; });
@@ -150,8 +138,6 @@ void DosMachine::serialize(StateIo& io) {
     }
 
     if (io.loading()) {
-        // Presses the live run lost to a full queue are no concern of the loaded game's.
-        dropped_presses.reset();
         // The names are the host's own, after any remap: looked up with none.
         remap.clear();
         if (!io.failed())
