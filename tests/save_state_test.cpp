@@ -203,7 +203,7 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
     ASSERT_FALSE(audio->music.empty());
     ASSERT_FALSE(audio->clips.empty());
     ASSERT_FALSE(dos->ems.handles.empty());
-    ASSERT_FALSE(dos->open_files.empty());
+    ASSERT_FALSE(dos->files.by_handle.empty());
     ASSERT_GE(dos->ems.frame_handle[0], 0);
     const std::string running_bytes = save_state(parts(), tie, framebuffer, 0);
     const std::string running = state();
@@ -214,7 +214,7 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
         node.key() = to;
         map.insert(std::move(node));
     };
-    const u16 first_file = dos->open_files.begin()->first;
+    const u16 first_file = dos->files.by_handle.begin()->first;
     const u16 first_ems = dos->ems.handles.begin()->first;
     Voice& voice = audio->voices[0];
     VoiceClip& clip = audio->clips.front();
@@ -240,9 +240,9 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
         {"a DAC entry of seven bits", [&] { vga->dac[7][1] = 64; }, "a palette value"},
         {"a palette register of seven bits", [&] { vga->attr_palette[3] = 0x40; }, "a palette value"},
         {"a status toggle", [&] { vga->status_toggle = 2; }, "a video status"},
-        {"a file under a device's handle", [&] { renumber(dos->open_files, first_file, u16{2}); }, "an open file"},
-        {"an arena past its end", [&] { dos->next_segment = 0xA000; }, "a memory arena"},
-        {"a search match outside the folder", [&] { dos->find_matches = {"../elsewhere"}; }, "a file search"},
+        {"a file under a device's handle", [&] { renumber(dos->files.by_handle, first_file, u16{2}); }, "an open file"},
+        {"an arena past its end", [&] { dos->arena.next_segment = 0xA000; }, "a memory arena"},
+        {"a search match outside the folder", [&] { dos->search.matches = {"../elsewhere"}; }, "a file search"},
         {"an EMS handle numbered 0", [&] { renumber(dos->ems.handles, first_ems, u16{0}); },
          "an expanded memory handle"},
         {"an EMS handle of part of a page", [&] { dos->ems.handles.begin()->second.pages.push_back(0); },
@@ -288,7 +288,7 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
 TEST_F(StateRefusal, AFilePositionedPastItsEndLoadsUntilTheFileIsShorter) {
     const fs::path data = root / "game" / "DATA.BIN";
     u16 handle = 0;
-    for (const auto& [number, file] : dos->open_files)
+    for (const auto& [number, file] : dos->files.by_handle)
         if (fs::path(file.host_path).filename() == "DATA.BIN")
             handle = number;
     ASSERT_NE(handle, 0);

@@ -1,38 +1,28 @@
 #pragma once
 
-#include <cstdio>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
 #include "dos/bios_key_buffer.h"
 #include "dos/expanded_memory.h"
+#include "dos/file_search.h"
 #include "dos/keyboard_controller.h"
+#include "dos/memory_arena.h"
 #include "dos/mouse_driver.h"
+#include "dos/open_files.h"
 #include "dos/sound_card.h"
 #include "video/vga_adapter.h"
 
 // The 8-bit register views by their encodings, for the services that take AH, AL and the like.
 enum Reg8 : int { AL, CL, DL, BL, AH, CH, DH, BH };
 
-// A guest file held open under a DOS handle. The stream is owned and closed with the entry.
-struct OpenFile {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> stream;
-    std::string host_path;
-    bool writable = false;  // opened for reading and writing, not read-only
-};
-
 // The PC around the processor: BIOS and DOS services, mouse driver, expanded memory and the
-// keyboard controller, served natively from host code through the processor's three hooks.
+// keyboard controller, served natively from host code through the processor's three hooks. Each
+// service keeps its own state; the machine owns them, the hooks and the interrupt adapters.
 //
 // Where the services live:
 //   dispatch.cpp                 on_interrupt: the table of served vectors
@@ -43,8 +33,12 @@ struct OpenFile {
 //   guest_memory.cpp             guest strings and blocks with segment-offset wrap
 //   guest_names.h/.cpp           DOS name rules (host paths: src/host_path.h)
 //   paths.cpp                    resolve_path: guest names onto the data folder
-//   dos_files.cpp                typed DOS services: files, FindFirst/FindNext, arena, terminate
 //   service_table.h              the adapters' register helpers and function tables keyed by AH or AX
+//   dos_files.cpp                typed DOS services: files and devices, FindFirst/FindNext, terminate
+//   open_files.h/.cpp            OpenFiles: the host files held under DOS handles
+//   open_files_state.cpp         their pieces of a saved state: names, positions, reopening
+//   file_search.h/.cpp           FileSearch: the DTA, FindFirst/FindNext matches
+//   memory_arena.h/.cpp          MemoryArena: the blocks of AH=48h
 //   int21.cpp                    INT 20h and the INT 21h adapter
 //   keyboard_controller.h/.cpp   KeyboardController: scan codes for ports 60h and 64h
 //   bios_key_buffer.h/.cpp       BiosKeyBuffer: the key words INT 16h reads
@@ -59,27 +53,21 @@ struct OpenFile {
 //   dos_state.h/.cpp             the state a saved state carries, in the services' pieces
 class DosMachine {
 public:
-    // The DOS memory arena handed out by AH=48h: segments 8000h up to, not including, 9F00h.
-    static constexpr u16 arena_end_segment = 0x9F00;
-
     DosMachine(Cpu386& cpu, VgaAdapter& vga, AudioEngine& audio);
     DosMachine(const DosMachine&) = delete;
     DosMachine& operator=(const DosMachine&) = delete;
 
-    // State, in the order the services were specified.
     std::map<std::string, std::string> remap;
     Cpu386& cpu;
     VgaAdapter& vga;
     AudioEngine& audio;
     std::string data_folder;
     bool trace = false;
-    std::unordered_map<u16, OpenFile> open_files;
-    u16 next_handle = 5;
-    u16 next_segment = 0x8000;
-    u16 dta_segment = 0x0800;
-    u16 dta_offset = 0x0080;
-    std::vector<std::string> find_matches;
-    std::size_t find_index = 0;
+
+    // The services, each with its own state.
+    OpenFiles files;
+    MemoryArena arena;
+    FileSearch search;
     ExpandedMemory ems;
     MouseDriver mouse;
     KeyboardController keyboard;
@@ -92,7 +80,7 @@ public:
     void on_port_out(u16 port, u16 value, int size);
     // Points the processor's three hooks at this machine.
     void bind();
-    // Everything above through a state stream, but for the processor, adapter and sound, which
+    // The remap table and the services through a state stream; the processor, adapter and sound
     // have their own. Open files go by their names in the data folder, how they were opened and
     // where they stood: a load opens them again, and fails, saying why, where one is gone or
     // shorter than its position (or, for one standing past its end, than it was then). Values no
@@ -106,10 +94,8 @@ public:
     // Guest names onto host paths inside data_folder; empty for a name that would leave it.
     std::string resolve_path(const std::string& guest_name) const;
 
-    // DOS services, typed: none of them reads or writes guest registers.
-    // Takes the host stream as the open file under handle, unbuffered: a buffer would keep serving
-    // bytes that another handle has since overwritten.
-    void hold_file(u16 handle, std::FILE* stream, const std::string& host_path, bool writable);
+    // DOS services, typed: none of them reads or writes guest registers. Handles 1 and 2 are the
+    // standard output and error devices; the others name open files.
     std::optional<u16> create_file(const std::string& guest_name);
     std::optional<u16> open_file(const std::string& guest_name, u8 access);  // access = AL & 3
     void close_file(u16 handle);
@@ -118,15 +104,12 @@ public:
     std::optional<u32> seek_file(u16 handle, i32 offset, u8 origin);
     bool find_first(const std::string& pattern, u16 attributes);
     bool find_next();
-    std::optional<u16> allocate_memory(u16 paragraphs);
     void terminate(u8 code);
 
-    // Keyboard: a key reaches the controller and, if it has a key word, the BIOS buffer.
+    // Host input: a key reaches the controller and, if it has a key word, the BIOS buffer.
     void key_event(u8 scan_code, u16 key_word, bool pressed);
     void release_keys() { keyboard.release_keys(); }
     bool scancode_pending() const { return keyboard.scancode_pending(); }
-
-    // Mouse.
     void mouse_event(int x, int y, u16 buttons) { mouse.host_event(x, y, buttons); }
     void deliver_mouse_callback() { mouse.deliver_callback(cpu); }
 

@@ -39,10 +39,7 @@ void display_string(DosMachine& m) {
 
 void get_current_drive(DosMachine& m) { m.cpu.set_r8(AL, current_drive_c); }
 
-void set_dta(DosMachine& m) {
-    m.dta_segment = ds(m);
-    m.dta_offset = dx(m);
-}
+void set_dta(DosMachine& m) { m.search.set_dta(ds(m), dx(m)); }
 
 void set_vector(DosMachine& m) {
     m.cpu.write16(vector_address(al(m)), dx(m));
@@ -104,9 +101,9 @@ void io_control(DosMachine& m) {
 }
 
 void allocate_memory(DosMachine& m) {
-    const std::optional<u16> segment = m.allocate_memory(bx(m));
+    const std::optional<u16> segment = m.arena.allocate(bx(m));
     if (!segment) {
-        m.cpu.set_r16(Cpu386::EBX, static_cast<u16>(DosMachine::arena_end_segment - m.next_segment));
+        m.cpu.set_r16(Cpu386::EBX, m.arena.paragraphs_left());
         return fail(m, insufficient_memory);
     }
     succeed(m, *segment);
