@@ -33,12 +33,13 @@ using BiosKeyboardTest = MachineTest;
 TEST_F(BiosKeyboardTest, KeyEventsFillTheControllerAndBiosQueues) {
     for (const KeyCase& c : key_cases) {
         SCOPED_TRACE(c.what);
-        machine.scan_codes.clear();
-        machine.bios_keys.clear();
+        machine.keyboard.scan_codes.clear();
+        machine.bios_keys.words.clear();
         for (const Key& k : c.keys)
             machine.key_event(k.scan_code, k.key_word, k.pressed);
-        EXPECT_EQ(std::vector<u8>(machine.scan_codes.begin(), machine.scan_codes.end()), c.scan_codes);
-        EXPECT_EQ(std::vector<u16>(machine.bios_keys.begin(), machine.bios_keys.end()), c.bios_keys);
+        EXPECT_EQ(std::vector<u8>(machine.keyboard.scan_codes.begin(), machine.keyboard.scan_codes.end()),
+                  c.scan_codes);
+        EXPECT_EQ(std::vector<u16>(machine.bios_keys.words.begin(), machine.bios_keys.words.end()), c.bios_keys);
     }
 }
 
@@ -49,14 +50,14 @@ TEST_F(BiosKeyboardTest, FloodsAreBounded) {
         machine.key_event(0x1E, 0x1E61, true);
         machine.key_event(0x1E, 0x1E61, false);
     }
-    EXPECT_EQ(machine.bios_keys.size(), 15u);
+    EXPECT_EQ(machine.bios_keys.words.size(), 15u);
     std::vector<u8> expected;
     for (int i = 0; i < 8; ++i)
         expected.insert(expected.end(), {0x1E, 0x9E});
-    EXPECT_EQ(std::vector<u8>(machine.scan_codes.begin(), machine.scan_codes.end()), expected);
+    EXPECT_EQ(std::vector<u8>(machine.keyboard.scan_codes.begin(), machine.keyboard.scan_codes.end()), expected);
 
     // Held keys pressed into a full queue are lost with their releases; one pressed before is released.
-    machine.scan_codes.clear();
+    machine.keyboard.scan_codes.clear();
     machine.key_event(0x2A, 0, true);  // shift, kept
     for (int i = 0; i < 15; ++i)
         machine.key_event(0x30, 0x3062, true);  // repeats fill the queue
@@ -64,39 +65,39 @@ TEST_F(BiosKeyboardTest, FloodsAreBounded) {
     machine.key_event(0x2A, 0, false);  // kept past the bound
     machine.key_event(0x1D, 0, false);  // dropped with its press
     machine.key_event(0x30, 0x3062, false);
-    EXPECT_EQ(machine.scan_codes.size(), 18u);
-    EXPECT_EQ(machine.scan_codes[16], 0xAA);
-    EXPECT_EQ(machine.scan_codes[17], 0xB0);
-    machine.scan_codes.clear();
+    EXPECT_EQ(machine.keyboard.scan_codes.size(), 18u);
+    EXPECT_EQ(machine.keyboard.scan_codes[16], 0xAA);
+    EXPECT_EQ(machine.keyboard.scan_codes[17], 0xB0);
+    machine.keyboard.scan_codes.clear();
     machine.key_event(0x1D, 0, true);  // the next press of ctrl is seen again
-    EXPECT_EQ(machine.scan_codes.size(), 1u);
+    EXPECT_EQ(machine.keyboard.scan_codes.size(), 1u);
 
     // A key held with a fast repeat: the repeats past the bound are lost, its release is not.
-    machine.scan_codes.clear();
+    machine.keyboard.scan_codes.clear();
     for (int i = 0; i < 40; ++i)
         machine.key_event(0x16, 0x1675, true);
     machine.key_event(0x16, 0x1675, false);
-    EXPECT_EQ(machine.scan_codes.size(), 17u);
-    EXPECT_EQ(machine.scan_codes.back(), 0x96);
+    EXPECT_EQ(machine.keyboard.scan_codes.size(), 17u);
+    EXPECT_EQ(machine.keyboard.scan_codes.back(), 0x96);
 }
 
 TEST_F(BiosKeyboardTest, ControllerRepeatsItsLastByteUntilTheNextArrives) {
-    EXPECT_EQ(machine.take_scan_code(), 0x00);
+    EXPECT_EQ(machine.keyboard.take_scan_code(), 0x00);
     machine.key_event(0x1C, 0x1C0D, true);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(machine.take_scan_code(), 0x1C);
+        EXPECT_EQ(machine.keyboard.take_scan_code(), 0x1C);
     EXPECT_FALSE(machine.scancode_pending());
     machine.key_event(0x1C, 0x1C0D, false);
-    EXPECT_EQ(machine.take_scan_code(), 0x9C);
+    EXPECT_EQ(machine.keyboard.take_scan_code(), 0x9C);
 }
 
 TEST_F(BiosKeyboardTest, DefaultKeyboardInterruptConsumesOneByte) {
     machine.key_event(0x1E, 0x1E61, true);
     machine.key_event(0x1E, 0x1E61, false);
     ASSERT_TRUE(machine.on_interrupt(0x09));
-    EXPECT_EQ(machine.last_scan_code, 0x1E);
-    EXPECT_EQ(machine.scan_codes.size(), 1u);
-    EXPECT_EQ(machine.bios_keys.size(), 1u);
+    EXPECT_EQ(machine.keyboard.last_scan_code, 0x1E);
+    EXPECT_EQ(machine.keyboard.scan_codes.size(), 1u);
+    EXPECT_EQ(machine.bios_keys.words.size(), 1u);
     EXPECT_EQ(cpu.r16(Cpu386::ESP), stack_top);
 }
 

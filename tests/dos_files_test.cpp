@@ -134,7 +134,7 @@ TEST_F(DosFilesTest, FailedCreateAndOpenReportTheirDosErrors) {
         EXPECT_EQ(ax(), c.error) << c.name;
     }
     EXPECT_FALSE(fs::exists(folder.parent_path() / outside));
-    EXPECT_TRUE(machine.open_files.empty());
+    EXPECT_TRUE(machine.files.by_handle.empty());
 }
 
 TEST_F(DosFilesTest, ZeroCountsReadAndWriteNothing) {
@@ -242,7 +242,7 @@ TEST_F(DosFilesTest, LargeReadsAndManyOpensLoseNothing) {
         if (i % 10 != 0)
             int21(0x3E00, handle);
     }
-    EXPECT_EQ(machine.open_files.size(), 300u);
+    EXPECT_EQ(machine.files.by_handle.size(), 300u);
 
     const u16 handle = open("BIG.DAT");
     EXPECT_EQ(read(handle, 0xFFFF), contents.substr(0, 0xFFFF));
@@ -274,14 +274,14 @@ TEST_F(DosFilesTest, ReadsSeeWhatOtherHandlesWroteSince) {
 TEST_F(DosFilesTest, HandlesStayUniqueWhenTheCounterWraps) {
     write_host_file("H.DAT", "h");
     EXPECT_EQ(open("H.DAT"), 5);
-    machine.next_handle = 0xFFFE;
+    machine.files.next_handle = 0xFFFE;
     EXPECT_EQ(open("H.DAT"), 0xFFFE);
     EXPECT_EQ(open("H.DAT"), 0xFFFF);
     EXPECT_EQ(open("H.DAT"), 6);  // 0-4 are the standard handles, 5 is still open
     int21(0x3E00, 5);
-    machine.next_handle = 0xFFFF;
+    machine.files.next_handle = 0xFFFF;
     EXPECT_EQ(open("H.DAT"), 5);  // 0xFFFF is taken, 5 is free again
-    EXPECT_EQ(machine.open_files.size(), 4u);
+    EXPECT_EQ(machine.files.by_handle.size(), 4u);
 }
 
 TEST_F(DosFilesTest, FindFirstAndFindNextMatchWholeNamesInAnyCase) {
@@ -329,8 +329,8 @@ TEST_F(DosFilesTest, TheDtaHoldsAttributeSizeAndATwelveCharacterName) {
     EXPECT_EQ(word_at(dta + 0x1A), 0x2345);
     EXPECT_EQ(word_at(dta + 0x1C), 0x0001);
     EXPECT_EQ(cpu.memory[dta + 0x2B], 0xEE);  // the DTA is 43 bytes long
-    EXPECT_EQ(machine.dta_segment, data_segment);
-    EXPECT_EQ(machine.dta_offset, dta_offset);
+    EXPECT_EQ(machine.search.dta_segment, data_segment);
+    EXPECT_EQ(machine.search.dta_offset, dta_offset);
 }
 
 TEST_F(DosFilesTest, VolumeLabelRequestsForDriveFFindNothingAndKeepTheSearch) {
@@ -461,7 +461,7 @@ TEST_F(DosFilesTest, TerminateLogsOnceAndStopsBeforeTheNextInstruction) {
     EXPECT_TRUE(cpu.halted);
     EXPECT_EQ(cpu.ip, 5);
     EXPECT_EQ(bx(), 0);
-    EXPECT_TRUE(machine.open_files.contains(handle));
+    EXPECT_TRUE(machine.files.by_handle.contains(handle));
 }
 
 TEST_F(DosFilesTest, Int20HaltsSilently) {

@@ -33,7 +33,7 @@ protected:
     }
 
     ~DosTest() override {
-        machine.open_files.clear();
+        machine.files.by_handle.clear();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }

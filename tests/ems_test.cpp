@@ -99,8 +99,8 @@ TEST_F(EmsTest, WindowsAreSavedBackWhenRemapped) {
         EXPECT_EQ(cpu.memory[window(p) + 5], 0x10 + p) << "window " << p;
 
     ASSERT_EQ(map(1, 0xFFFF, handle), 0x00);  // unmapping saves logical page 1
-    EXPECT_EQ(machine.frame_handle[1], -1);
-    EXPECT_EQ(machine.frame_page[1], -1);
+    EXPECT_EQ(machine.ems.frame_handle[1], -1);
+    EXPECT_EQ(machine.ems.frame_page[1], -1);
     ASSERT_EQ(map(0, 1, handle), 0x00);
     EXPECT_EQ(cpu.memory[window(0) + 5], 0x11);
     ASSERT_EQ(map(1, 0, handle), 0x00);
@@ -114,8 +114,8 @@ TEST_F(EmsTest, RefusedMappingKeepsTheWindow) {
     cpu.memory[window(3)] = 0xAB;
     EXPECT_EQ(map(3, 2, handle), 0x8A);
     EXPECT_EQ(cpu.memory[window(3)], 0xAB);
-    EXPECT_EQ(machine.frame_handle[3], handle);
-    EXPECT_EQ(machine.frame_page[3], 1);
+    EXPECT_EQ(machine.ems.frame_handle[3], handle);
+    EXPECT_EQ(machine.ems.frame_page[3], 1);
 }
 
 TEST_F(EmsTest, DeallocationDropsTheWindowsWithoutSaving) {
@@ -124,10 +124,10 @@ TEST_F(EmsTest, DeallocationDropsTheWindowsWithoutSaving) {
     ASSERT_EQ(map(2, 0, handle), 0x00);
     cpu.memory[window(2)] = 0xAB;
     ASSERT_EQ(ems(0x45, 0, 0, handle), 0x00);
-    EXPECT_EQ(machine.frame_handle[2], -1);
-    EXPECT_EQ(machine.frame_page[2], -1);
+    EXPECT_EQ(machine.ems.frame_handle[2], -1);
+    EXPECT_EQ(machine.ems.frame_page[2], -1);
     EXPECT_EQ(cpu.memory[window(2)], 0xAB);
-    EXPECT_EQ(machine.ems_handles.count(handle), 0u);
+    EXPECT_EQ(machine.ems.handles.count(handle), 0u);
 }
 
 // After the handle shrinks, the window mapped to its old second page keeps its bytes but can
@@ -161,7 +161,7 @@ TEST_F(EmsTest, ReallocationSavesTheHandlesWindowsFirst) {
 TEST_F(EmsTest, HandleNumbersStayUniqueWhenTheCounterWraps) {
     ASSERT_EQ(ems(0x43, 0, 1), 0x00);
     EXPECT_EQ(dx(), 1);
-    machine.next_ems_handle = 0xFFFF;
+    machine.ems.next_handle = 0xFFFF;
     ASSERT_EQ(ems(0x43, 0, 1), 0x00);
     EXPECT_EQ(dx(), 0xFFFF);
     ASSERT_EQ(ems(0x43, 0, 1), 0x00);
@@ -173,7 +173,7 @@ TEST_F(EmsTest, HandleNumbersStayUniqueWhenTheCounterWraps) {
     // The rest as a guest leaves them by allocating and shrinking each to no pages.
     ASSERT_EQ(ems(0x51, 0, 0, 2), 0x00);
     for (u32 number = 3; number < 0xFFFF; ++number)
-        machine.ems_handles[static_cast<u16>(number)] = EmsHandle{true, {}};
+        machine.ems.handles[static_cast<u16>(number)] = EmsHandle{true, {}};
     EXPECT_EQ(ems(0x42), 0x00);
     EXPECT_EQ(bx(), 510);
     EXPECT_EQ(ems(0x43, 0, 1, 0x7777), 0x85);

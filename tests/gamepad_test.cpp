@@ -59,8 +59,8 @@ protected:
         pump();
     }
     std::vector<u8> codes() {
-        std::vector<u8> taken(m->dos.scan_codes.begin(), m->dos.scan_codes.end());
-        m->dos.scan_codes.clear();
+        std::vector<u8> taken(m->dos.keyboard.scan_codes.begin(), m->dos.keyboard.scan_codes.end());
+        m->dos.keyboard.scan_codes.clear();
         return taken;
     }
 
@@ -101,12 +101,12 @@ TEST_F(Gamepad, ButtonsAndTheLeftStickAreTheGamesKeys) {
 
 TEST_F(Gamepad, ShouldersAreTheMouseButtonsAndTheRightStickThePointer) {
     button(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, true);
-    EXPECT_EQ(m->dos.mouse_buttons, 1);
+    EXPECT_EQ(m->dos.mouse.buttons, 1);
     button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
-    EXPECT_EQ(m->dos.mouse_buttons, 3);
+    EXPECT_EQ(m->dos.mouse.buttons, 3);
     button(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, false);
     button(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
-    EXPECT_EQ(m->dos.mouse_buttons, 0);
+    EXPECT_EQ(m->dos.mouse.buttons, 0);
 
     // Each frame's events move the pointer one step: 8 pixels at full deflection.
     SDL_SetJoystickVirtualAxis(joystick, SDL_GAMEPAD_AXIS_RIGHTX, 32767);
@@ -118,7 +118,7 @@ TEST_F(Gamepad, ShouldersAreTheMouseButtonsAndTheRightStickThePointer) {
         poll();
     EXPECT_EQ(m->loop.pointer_x, x + 80);
     EXPECT_EQ(m->loop.pointer_y, y);
-    EXPECT_EQ(m->dos.mouse_x, x + 80);
+    EXPECT_EQ(m->dos.mouse.x, x + 80);
     axis(SDL_GAMEPAD_AXIS_RIGHTX, -20000);  // slower the other way
     const int back = m->loop.pointer_x;
     poll();
@@ -168,7 +168,7 @@ TEST_F(Gamepad, APadPulledOutLetsGoOfWhatItHeld) {
     id = 0;
     pump();
     EXPECT_EQ(codes(), (std::vector<u8>{0x9C, 0xC8}));
-    EXPECT_EQ(m->dos.mouse_buttons, 0);
+    EXPECT_EQ(m->dos.mouse.buttons, 0);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST(GuestKeys, EachKeyGoesDownAndUpOnceWhateverHoldsIt) {
         GuestKeys keys(m->loop.input);
         c.steps(keys);
         m->deliver_input();
-        EXPECT_EQ(std::vector<u8>(m->dos.scan_codes.begin(), m->dos.scan_codes.end()), c.codes) << c.what;
+        EXPECT_EQ(std::vector<u8>(m->dos.keyboard.scan_codes.begin(), m->dos.keyboard.scan_codes.end()), c.codes)
+            << c.what;
     }
 }
 

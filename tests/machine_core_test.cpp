@@ -25,15 +25,15 @@ TEST_F(MachineTest, TimerVectorIsServedOnlyWhileItPointsAtTheBios) {
 
 TEST_F(MachineTest, KeyboardVectorTakesOneScanCodeWhileUnhooked) {
     EXPECT_TRUE(call(0x09, 0));  // empty queue: nothing changes
-    EXPECT_EQ(machine.last_scan_code, 0);
+    EXPECT_EQ(machine.keyboard.last_scan_code, 0);
     machine.key_event(0x1C, 0x1C0D, true);
     machine.key_event(0x1C, 0x1C0D, false);
     EXPECT_TRUE(call(0x09, 0));
-    EXPECT_EQ(machine.last_scan_code, 0x1C);
+    EXPECT_EQ(machine.keyboard.last_scan_code, 0x1C);
     EXPECT_TRUE(machine.scancode_pending());
     put_word(0x26, 0x2000);
     EXPECT_FALSE(call(0x09, 0));
-    EXPECT_EQ(machine.scan_codes.size(), 1u);
+    EXPECT_EQ(machine.keyboard.scan_codes.size(), 1u);
 }
 
 TEST_F(MachineTest, ServedAndUnservedVectors) {
@@ -85,7 +85,7 @@ TEST_F(MachineTest, KeyboardControllerRepeatsTheLastByte) {
 }
 
 TEST_F(MachineTest, SoundCardResetAnswersAA) {
-    machine.dsp_data = 0x00;
+    machine.sound_card.dsp_data = 0x00;
     machine.on_port_out(0x226, 0x01, 1);
     EXPECT_EQ(machine.on_port_in(0x22A, 1), 0x00);  // still in reset
     machine.on_port_out(0x226, 0x00, 1);

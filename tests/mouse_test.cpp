@@ -53,7 +53,7 @@ protected:
 
     std::vector<u16> queued_conditions() const {
         std::vector<u16> out;
-        for (const MouseEvent& e : machine.mouse_events)
+        for (const MouseEvent& e : machine.mouse.events)
             out.push_back(e.condition);
         return out;
     }
@@ -62,15 +62,15 @@ protected:
 TEST_F(MouseTest, MotionBetweenFramesCollapsesIntoOneEvent) {
     for (int i = 1; i <= 10; ++i)
         machine.mouse_event(10 * i, 5 * i, 0);
-    ASSERT_EQ(machine.mouse_events.size(), 1u);
-    EXPECT_EQ(machine.mouse_events.front().x, 100);
-    EXPECT_EQ(machine.mouse_events.front().y, 50);
-    EXPECT_EQ(machine.mouse_events.front().condition, 0x01);
+    ASSERT_EQ(machine.mouse.events.size(), 1u);
+    EXPECT_EQ(machine.mouse.events.front().x, 100);
+    EXPECT_EQ(machine.mouse.events.front().y, 50);
+    EXPECT_EQ(machine.mouse.events.front().condition, 0x01);
 }
 
 TEST_F(MouseTest, RepeatedStateQueuesNothing) {
     machine.mouse_event(0, 0, 0);
-    EXPECT_TRUE(machine.mouse_events.empty());
+    EXPECT_TRUE(machine.mouse.events.empty());
 }
 
 TEST_F(MouseTest, ButtonChangesArriveOneFramePerEventInOrder) {
@@ -85,7 +85,7 @@ TEST_F(MouseTest, ButtonChangesArriveOneFramePerEventInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        machine.reset_mouse();
+        machine.mouse.reset();
         cpu.memory[lin(callback_segment, record + 0x0E)] = 0;
         install(0x1F);
         machine.mouse_event(c.press.x, c.press.y, 1);
@@ -108,7 +108,7 @@ TEST_F(MouseTest, ButtonChangesArriveOneFramePerEventInOrder) {
             EXPECT_EQ(recorded(8), e.dx);
         }
         EXPECT_EQ(calls(), 3);
-        EXPECT_TRUE(machine.mouse_events.empty());
+        EXPECT_TRUE(machine.mouse.events.empty());
     }
 }
 
@@ -121,23 +121,23 @@ TEST_F(MouseTest, ClicksFasterThanTheGameTakesThemAreBounded) {
         machine.mouse_event(100, 100, 0);
     }
     machine.mouse_event(300, 200, 0);
-    EXPECT_LE(machine.mouse_events.size(), 10u);
+    EXPECT_LE(machine.mouse.events.size(), 10u);
     int presses = 0;
     int releases = 0;
-    for (const MouseEvent& e : machine.mouse_events) {
+    for (const MouseEvent& e : machine.mouse.events) {
         presses += (e.condition & 0x02) != 0;
         releases += (e.condition & 0x04) != 0;
     }
     EXPECT_EQ(presses, releases);
-    EXPECT_EQ(machine.mouse_events.back().x, 300);
+    EXPECT_EQ(machine.mouse.events.back().x, 300);
 
     // A press that waits keeps its release however full the queue is by then.
-    machine.mouse_events.clear();
+    machine.mouse.events.clear();
     machine.mouse_event(0, 0, 2);
     for (int i = 0; i < 20; ++i)
         machine.mouse_event(i % 2 ? 10 : 20, 0, i % 2 ? 3 : 2);
     machine.mouse_event(0, 0, 0);
-    EXPECT_EQ(machine.mouse_events.back().condition & 0x10, 0x10);
+    EXPECT_EQ(machine.mouse.events.back().condition & 0x10, 0x10);
 }
 
 TEST_F(MouseTest, PositionIsClampedAndScaledIntoTheGuestRanges) {
@@ -182,9 +182,9 @@ TEST_F(MouseTest, SetPositionScalesByTheRangeMaximumOnly) {
         SCOPED_TRACE(testing::Message() << c.cx << "," << c.dx << " with maxima " << c.x_max << "/" << c.y_max);
         set_ranges(c.x_min, c.x_max, 0, c.y_max);
         ASSERT_TRUE(call(0x33, 0x0004, 0, c.cx, c.dx));
-        EXPECT_EQ(machine.mouse_x, c.stored.x);
-        EXPECT_EQ(machine.mouse_y, c.stored.y);
-        EXPECT_TRUE(machine.mouse_events.empty());
+        EXPECT_EQ(machine.mouse.x, c.stored.x);
+        EXPECT_EQ(machine.mouse.y, c.stored.y);
+        EXPECT_TRUE(machine.mouse.events.empty());
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(MouseTest, CallbackGetsItsRegistersAndTheInterruptedProgramGetsItsOwnBack
     EXPECT_EQ(std::to_array(cpu.sreg), sreg);
     EXPECT_EQ(cpu.ip, 0x4321);
     EXPECT_EQ(cpu.flags, 0x0202u | Cpu386::ZF);
-    EXPECT_FALSE(machine.in_callback);
+    EXPECT_FALSE(machine.mouse.in_callback);
     // The far return address stays below the stack pointer.
     EXPECT_EQ(word_at(lin(stack_segment, stack_top - 2)), 0xF000);
     EXPECT_EQ(word_at(lin(stack_segment, stack_top - 4)), 0x00FE);
@@ -227,7 +227,7 @@ TEST_F(MouseTest, MaskedConditionsAreConsumedWithoutACall) {
     machine.mouse_event(50, 60, 0);
     machine.deliver_mouse_callback();
     EXPECT_EQ(calls(), 0);
-    EXPECT_TRUE(machine.mouse_events.empty());
+    EXPECT_TRUE(machine.mouse.events.empty());
 
     machine.mouse_event(50, 60, 1);
     machine.deliver_mouse_callback();
@@ -241,7 +241,7 @@ TEST_F(MouseTest, EventsWaitWhileTheGuestHasInterruptsDisabled) {
     cpu.flags &= ~Cpu386::IF;
     machine.deliver_mouse_callback();
     EXPECT_EQ(calls(), 0);
-    EXPECT_EQ(machine.mouse_events.size(), 1u);
+    EXPECT_EQ(machine.mouse.events.size(), 1u);
 
     cpu.flags |= Cpu386::IF;
     machine.deliver_mouse_callback();
@@ -266,7 +266,7 @@ TEST_F(MouseTest, CallbackThatNeverReturnsIsAbandoned) {
     EXPECT_EQ(std::to_array(cpu.gpr), gpr);
     EXPECT_EQ(std::to_array(cpu.sreg), sreg);
     EXPECT_EQ(cpu.ip, ip);
-    EXPECT_FALSE(machine.in_callback);
+    EXPECT_FALSE(machine.mouse.in_callback);
 }
 
 TEST_F(MouseTest, ResetReportsTheDriverAndForgetsOnlyTheCallback) {
@@ -276,10 +276,10 @@ TEST_F(MouseTest, ResetReportsTheDriverAndForgetsOnlyTheCallback) {
     ASSERT_TRUE(call(0x33, 0x0000));
     EXPECT_EQ(ax(), 0xFFFF);
     EXPECT_EQ(bx(), 2);
-    EXPECT_EQ(machine.callback_mask, 0);
-    EXPECT_EQ(machine.callback_segment, 0);
-    EXPECT_EQ(machine.callback_offset, 0);
-    EXPECT_EQ(machine.mouse_events.size(), 1u);
+    EXPECT_EQ(machine.mouse.callback.mask, 0);
+    EXPECT_EQ(machine.mouse.callback.segment, 0);
+    EXPECT_EQ(machine.mouse.callback.offset, 0);
+    EXPECT_EQ(machine.mouse.events.size(), 1u);
     ASSERT_TRUE(call(0x33, 0x0003));
     EXPECT_EQ(cx(), 159);
     EXPECT_EQ(dx(), 99);
@@ -297,7 +297,7 @@ TEST_F(MouseTest, SwapHandsBackThePreviousCallback) {
 
     machine.deliver_mouse_callback();
     EXPECT_EQ(calls(), 0);
-    EXPECT_TRUE(machine.mouse_events.empty());
+    EXPECT_TRUE(machine.mouse.events.empty());
 }
 
 TEST_F(MouseTest, SetCallbackIsTracedWhenAsked) {

@@ -199,9 +199,9 @@ TEST_F(StateRefusal, EveryRefusalSaysWhyAndChangesNothing) {
 TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
     ASSERT_FALSE(audio->music.empty());
     ASSERT_FALSE(audio->clips.empty());
-    ASSERT_FALSE(dos->ems_handles.empty());
-    ASSERT_FALSE(dos->open_files.empty());
-    ASSERT_GE(dos->frame_handle[0], 0);
+    ASSERT_FALSE(dos->ems.handles.empty());
+    ASSERT_FALSE(dos->files.by_handle.empty());
+    ASSERT_GE(dos->ems.frame_handle[0], 0);
     const std::string running_bytes = save_state(parts(), tie, framebuffer, 0);
     const std::string running = state();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -211,8 +211,8 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
         node.key() = to;
         map.insert(std::move(node));
     };
-    const u16 first_file = dos->open_files.begin()->first;
-    const u16 first_ems = dos->ems_handles.begin()->first;
+    const u16 first_file = dos->files.by_handle.begin()->first;
+    const u16 first_ems = dos->ems.handles.begin()->first;
     Voice& voice = audio->voices[0];
     VoiceClip& clip = audio->clips.front();
     struct Case {
@@ -237,23 +237,23 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
         {"a DAC entry of seven bits", [&] { vga->dac[7][1] = 64; }, "a palette value"},
         {"a palette register of seven bits", [&] { vga->attr_palette[3] = 0x40; }, "a palette value"},
         {"a status toggle", [&] { vga->status_toggle = 2; }, "a video status"},
-        {"a file under a device's handle", [&] { renumber(dos->open_files, first_file, u16{2}); }, "an open file"},
-        {"an arena past its end", [&] { dos->next_segment = 0xA000; }, "a memory arena"},
-        {"a search match outside the folder", [&] { dos->find_matches = {"../elsewhere"}; }, "a file search"},
-        {"an EMS handle numbered 0", [&] { renumber(dos->ems_handles, first_ems, u16{0}); },
+        {"a file under a device's handle", [&] { renumber(dos->files.by_handle, first_file, u16{2}); }, "an open file"},
+        {"an arena past its end", [&] { dos->arena.next_segment = 0xA000; }, "a memory arena"},
+        {"a search match outside the folder", [&] { dos->search.matches = {"../elsewhere"}; }, "a file search"},
+        {"an EMS handle numbered 0", [&] { renumber(dos->ems.handles, first_ems, u16{0}); },
          "an expanded memory handle"},
-        {"an EMS handle of part of a page", [&] { dos->ems_handles.begin()->second.pages.push_back(0); },
+        {"an EMS handle of part of a page", [&] { dos->ems.handles.begin()->second.pages.push_back(0); },
          "an expanded memory handle"},
         {"a window onto no handle", [&] {
-             dos->frame_handle[1] = 0x7777;
-             dos->frame_page[1] = 0;
+             dos->ems.frame_handle[1] = 0x7777;
+             dos->ems.frame_page[1] = 0;
          },
          "an expanded memory mapping"},
-        {"a window onto a negative page", [&] { dos->frame_page[0] = -2; }, "an expanded memory mapping"},
-        {"a mouse outside the frame", [&] { dos->mouse_x = 640; }, "a mouse position"},
-        {"a mouse event above the frame", [&] { dos->mouse_events.push_back({0, -1, 0, 1}); }, "a mouse position"},
-        {"a mouse event of no change", [&] { dos->mouse_events.push_back({0, 0, 0, 0}); }, "a mouse event"},
-        {"a mouse handler under way", [&] { dos->in_callback = true; }, "a mouse event"},
+        {"a window onto a negative page", [&] { dos->ems.frame_page[0] = -2; }, "an expanded memory mapping"},
+        {"a mouse outside the frame", [&] { dos->mouse.x = 640; }, "a mouse position"},
+        {"a mouse event above the frame", [&] { dos->mouse.events.push_back({0, -1, 0, 1}); }, "a mouse position"},
+        {"a mouse event of no change", [&] { dos->mouse.events.push_back({0, 0, 0, 0}); }, "a mouse event"},
+        {"a mouse handler under way", [&] { dos->mouse.in_callback = true; }, "a mouse event"},
         {"a voice past the song", [&] { voice.pos = static_cast<u16>(audio->music.size() + 1); }, "a music position"},
         {"a voice waiting NaN ticks", [&] { voice.wait = nan; }, "a music voice"},
         {"a voice waiting forever", [&] { voice.wait = infinity; }, "a music voice"},
@@ -285,7 +285,7 @@ TEST_F(StateRefusal, AValueNoRunReachesIsRefusedSayingWhat) {
 TEST_F(StateRefusal, AFilePositionedPastItsEndLoadsUntilTheFileIsShorter) {
     const fs::path data = root / "game" / "DATA.BIN";
     u16 handle = 0;
-    for (const auto& [number, file] : dos->open_files)
+    for (const auto& [number, file] : dos->files.by_handle)
         if (fs::path(file.host_path).filename() == "DATA.BIN")
             handle = number;
     ASSERT_NE(handle, 0);

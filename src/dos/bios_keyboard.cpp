@@ -1,53 +1,38 @@
 #include "dos/bios_data_area.h"
-#include "dos/dos_machine.h"
+#include "dos/service_table.h"
 
 namespace {
 
-constexpr u8 break_bit = 0x80;
+// Reads never wait: the guest runs on the main thread, so an empty buffer answers 0000h rather
+// than blocking the frame.
+void read_key(DosMachine& m) { m.cpu.set_r16(Cpu386::EAX, m.bios_keys.take().value_or(0x0000)); }
 
-// The BIOS buffer at 0040:001E holds 15 key words; a key pressed when it is full is lost (the BIOS
-// beeps).
-constexpr std::size_t bios_buffer_keys = 15;
-// Scan codes waiting for the keyboard interrupt: a game that takes one a frame is never more than
-// a quarter of a second behind the keys, however fast they come.
-constexpr std::size_t most_waiting_scan_codes = 16;
+void check_key(DosMachine& m) {
+    const std::optional<u16> key = m.bios_keys.peek();
+    m.cpu.set_flag(Cpu386::ZF, !key);
+    if (key)
+        m.cpu.set_r16(Cpu386::EAX, *key);
+}
+
+void get_shift_flags(DosMachine& m) { m.cpu.set_r8(AL, 0x00); }  // no shift or lock key down
+
+// The enhanced functions (10h-12h) behave as the plain ones; every other function does nothing.
+constexpr ServiceTable functions({
+    {0x00, "read key", read_key},
+    {0x01, "check key", check_key},
+    {0x02, "get shift flags", get_shift_flags},
+    {0x10, "read enhanced key", read_key},
+    {0x11, "check enhanced key", check_key},
+    {0x12, "get enhanced shift flags", get_shift_flags},
+});
 
 }  // namespace
 
-// A press (or a typematic repeat) that finds the controller's queue full is dropped, and so is
-// the release of a key whose press was dropped while it was up for the guest. Every other release
-// is queued even then: a key the guest saw go down always comes up for it, however many of its
-// repeats were lost.
+// Keys without a character or scan word (the shifts) reach only the controller.
 void DosMachine::key_event(u8 scan_code, u16 key_word, bool pressed) {
-    const u8 make = static_cast<u8>(scan_code & ~break_bit);
-    if (pressed && scan_codes.size() >= most_waiting_scan_codes) {
-        if (!keys_down[make])
-            dropped_presses[make] = true;
-    } else if (!pressed && dropped_presses[make] && !keys_down[make]) {
-        dropped_presses[make] = false;
-    } else {
-        scan_codes.push_back(pressed ? make : static_cast<u8>(make | break_bit));
-        keys_down[make] = pressed;
-        dropped_presses[make] = false;
-    }
-    // Keys without a character or scan word (the shifts) reach only the controller.
-    if (pressed && key_word != 0 && bios_keys.size() < bios_buffer_keys)
-        bios_keys.push_back(key_word);
-}
-
-void DosMachine::release_keys() {
-    for (u8 make = 0; make < keys_down.size(); ++make)
-        if (keys_down[make])
-            key_event(make, 0, false);
-}
-
-// The controller keeps presenting its last byte until the next one arrives.
-u8 DosMachine::take_scan_code() {
-    if (!scan_codes.empty()) {
-        last_scan_code = scan_codes.front();
-        scan_codes.pop_front();
-    }
-    return last_scan_code;
+    keyboard.key_event(scan_code, pressed);
+    if (pressed && key_word != 0)
+        bios_keys.press(key_word);
 }
 
 void DosMachine::timer_interrupt() {
@@ -57,32 +42,9 @@ void DosMachine::timer_interrupt() {
     cpu.memory[bios_tick_word + 1] = static_cast<u8>(next >> 8);
 }
 
-void DosMachine::keyboard_interrupt() { take_scan_code(); }
+void DosMachine::keyboard_interrupt() { keyboard.take_scan_code(); }
 
-// The enhanced functions (10h-12h) behave as the plain ones. Reads never wait: the guest runs
-// on the main thread, so an empty queue answers 0000h rather than blocking the frame.
 void DosMachine::int16() {
-    switch (cpu.r8(AH)) {
-    case 0x00:
-    case 0x10:
-        if (bios_keys.empty()) {
-            cpu.set_r16(Cpu386::EAX, 0x0000);
-        } else {
-            cpu.set_r16(Cpu386::EAX, bios_keys.front());
-            bios_keys.pop_front();
-        }
-        break;
-    case 0x01:
-    case 0x11:
-        cpu.set_flag(Cpu386::ZF, bios_keys.empty());
-        if (!bios_keys.empty())
-            cpu.set_r16(Cpu386::EAX, bios_keys.front());
-        break;
-    case 0x02:
-    case 0x12:
-        cpu.set_r8(AL, 0x00);  // no shift or lock key down
-        break;
-    default:
-        break;
-    }
+    if (const Service* service = functions.find(ah(*this)))
+        service->adapter(*this);
 }

@@ -5,7 +5,7 @@
 
 #include "dos/bios_data_area.h"
 #include "dos/bios_font.h"
-#include "dos/dos_machine.h"
+#include "dos/service_table.h"
 
 namespace {
 
@@ -24,11 +24,8 @@ constexpr u16 dac_entries = 256;
 constexpr u32 dac_entry_bytes = 3;
 constexpr u32 segment_size = 0x10000;
 
-u16 es(const DosMachine& m) { return m.cpu.sreg[Cpu386::ES]; }
-u16 dx(const DosMachine& m) { return m.cpu.r16(Cpu386::EDX); }
-
 // The mode is only remembered: the adapter always shows the planar 640x400 picture.
-void set_mode(DosMachine& m) { m.cpu.write8(video_mode_byte, m.cpu.r8(AL)); }
+void set_mode(DosMachine& m) { m.cpu.write8(video_mode_byte, al(m)); }
 
 void get_mode(DosMachine& m) {
     m.cpu.set_r8(AL, m.cpu.read8(video_mode_byte));
@@ -115,40 +112,34 @@ void get_font(DosMachine& m) {
     m.cpu.set_r16(Cpu386::EDX, font_last_row);
 }
 
-using Adapter = void (*)(DosMachine&);
-
-struct Function {
-    u16 ax;
-    Adapter adapter;
-};
+// The mode functions, selected by AH.
+constexpr ServiceTable modes({
+    {0x00, "set video mode", set_mode},
+    {0x0F, "get video mode", get_mode},
+});
 
 // The palette and font functions, selected by the whole of AX; every other value does nothing.
-constexpr Function palette_and_font[] = {
-    {0x1002, set_palette_registers},
-    {0x1010, set_dac_register},
-    {0x1012, set_dac_block},
-    {0x1130, get_font},
-};
+constexpr ServiceTable palette_and_font({
+    {0x1002, "set palette registers", set_palette_registers},
+    {0x1010, "set DAC register", set_dac_register},
+    {0x1012, "set DAC block", set_dac_block},
+    {0x1130, "get font information", get_font},
+});
 
 }  // namespace
 
 void DosMachine::int10() {
-    switch (cpu.r8(AH)) {
-    case 0x00: return set_mode(*this);
-    case 0x0F: return get_mode(*this);
-    default: break;
-    }
-    const u16 ax = cpu.r16(Cpu386::EAX);
-    for (const Function& f : palette_and_font) {
-        if (f.ax == ax)
-            return f.adapter(*this);
-    }
+    const Service* service = modes.find(ah(*this));
+    if (!service)
+        service = palette_and_font.find(ax(*this));
+    if (service)
+        service->adapter(*this);
 }
 
 // Midnight never passes: AL stays 00h however often the count wraps. Read through the bus, so a
 // game polling the clock here is seen polling the tick word.
 void DosMachine::int1a() {
-    if (cpu.r8(AH) != 0x00)
+    if (ah(*this) != 0x00)
         return;
     cpu.set_r16(Cpu386::ECX, 0);
     cpu.set_r16(Cpu386::EDX, cpu.read16(bios_tick_word));

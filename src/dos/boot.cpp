@@ -58,7 +58,7 @@ bool DosMachine::boot(const std::string& game_folder, bool trace_switch) {
             cpu.write16(f.address, f.value);
     }
 
-    reset_mouse();
+    mouse.reset();
 
     std::fill_n(&cpu.memory[bios_font_address], bios_font_bytes, u8{0});
     std::copy(bios_font_glyphs.begin(), bios_font_glyphs.end(),

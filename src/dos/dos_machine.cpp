@@ -1,6 +1,7 @@
 #include "dos/dos_machine.h"
 
-DosMachine::DosMachine(Cpu386& cpu_, VgaAdapter& vga_, AudioEngine& audio_) : cpu(cpu_), vga(vga_), audio(audio_) {}
+DosMachine::DosMachine(Cpu386& cpu_, VgaAdapter& vga_, AudioEngine& audio_)
+    : cpu(cpu_), vga(vga_), audio(audio_), ems(cpu_.memory) {}
 
 void DosMachine::bind() {
     cpu.on_interrupt = [this](u8 vector) { return on_interrupt(vector); };

@@ -1,111 +1,78 @@
 #pragma once
 
-#include <bitset>
-#include <cstdio>
-#include <deque>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "audio/audio_engine.h"
 #include "cpu/cpu386.h"
+#include "dos/bios_key_buffer.h"
+#include "dos/expanded_memory.h"
+#include "dos/file_search.h"
+#include "dos/keyboard_controller.h"
+#include "dos/memory_arena.h"
+#include "dos/mouse_driver.h"
+#include "dos/open_files.h"
+#include "dos/sound_card.h"
 #include "video/vga_adapter.h"
 
 // The 8-bit register views by their encodings, for the services that take AH, AL and the like.
 enum Reg8 : int { AL, CL, DL, BL, AH, CH, DH, BH };
 
-// A guest file held open under a DOS handle. The stream is owned and closed with the entry.
-struct OpenFile {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> stream;
-    std::string host_path;
-    bool writable = false;  // opened for reading and writing, not read-only
-};
-
-struct EmsHandle {
-    bool allocated = false;
-    std::vector<u8> pages;  // a whole number of 16 KiB pages
-};
-
-struct MouseEvent {
-    i32 x = 0;
-    i32 y = 0;
-    u16 buttons = 0;
-    u16 condition = 0;  // bit 0 moved, 1 left down, 2 left up, 3 right down, 4 right up
-};
-
 // The PC around the processor: BIOS and DOS services, mouse driver, expanded memory and the
-// keyboard controller, served natively from host code through the processor's three hooks.
+// keyboard controller, served natively from host code through the processor's three hooks. Each
+// service keeps its own state; the machine owns them, the hooks and the interrupt adapters.
 //
 // Where the services live:
-//   dispatch.cpp        on_interrupt: the table of served vectors
-//   ports.cpp           on_port_in, on_port_out: the I/O port tables
-//   boot.cpp            boot: vector table, BIOS data area, font, EMS signature
-//   bios_font.cpp       the 8x8 glyphs at F000:FA6E
-//   loader.cpp          load_executable: MZ images, PSP, relocations
-//   guest_memory.cpp    guest strings and blocks with segment-offset wrap
-//   guest_names.h/.cpp  DOS name rules (host paths: src/host_path.h)
-//   paths.cpp           resolve_path: guest names onto the data folder
-//   dos_files.cpp       typed DOS services: files, FindFirst/FindNext, arena, terminate
-//   int21.cpp           INT 20h and the INT 21h adapter, a table keyed by AH
-//   bios_keyboard.cpp   key queues, default 08h/09h, INT 16h
-//   bios_video.cpp      INT 10h, INT 1Ah
-//   mouse.cpp           INT 33h, host events, callback delivery
-//   ems.cpp             INT 67h over 512 host-held pages
-//   game_services.cpp   the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
-//   dos_state.cpp       the state a saved state carries
+//   dispatch.cpp                 on_interrupt: the table of served vectors
+//   ports.cpp                    on_port_in, on_port_out: the I/O port tables
+//   boot.cpp                     boot: vector table, BIOS data area, font, EMS signature
+//   bios_font.cpp                the 8x8 glyphs at F000:FA6E
+//   loader.cpp                   load_executable: MZ images, PSP, relocations
+//   guest_memory.cpp             guest strings and blocks with segment-offset wrap
+//   guest_names.h/.cpp           DOS name rules (host paths: src/host_path.h)
+//   paths.cpp                    resolve_path: guest names onto the data folder
+//   service_table.h              the adapters' register helpers and function tables keyed by AH or AX
+//   dos_files.cpp                typed DOS services: files and devices, FindFirst/FindNext, terminate
+//   open_files.h/.cpp            OpenFiles: the host files held under DOS handles
+//   open_files_state.cpp         their pieces of a saved state: names, positions, reopening
+//   file_search.h/.cpp           FileSearch: the DTA, FindFirst/FindNext matches
+//   memory_arena.h/.cpp          MemoryArena: the blocks of AH=48h
+//   int21.cpp                    INT 20h and the INT 21h adapter
+//   keyboard_controller.h/.cpp   KeyboardController: scan codes for ports 60h and 64h
+//   bios_key_buffer.h/.cpp       BiosKeyBuffer: the key words INT 16h reads
+//   bios_keyboard.cpp            key events, default 08h/09h, INT 16h
+//   bios_video.cpp               INT 10h, INT 1Ah
+//   mouse_driver.h/.cpp          MouseDriver: position, ranges, event queue, callback delivery
+//   int33.cpp                    the INT 33h adapter
+//   expanded_memory.h/.cpp       ExpandedMemory: 512 host-held pages behind the page frame
+//   int67.cpp                    the INT 67h adapter
+//   sound_card.h/.cpp            SoundCard: the DSP data byte its detection reads
+//   game_services.cpp            the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
+//   dos_state.h/.cpp             the state a saved state carries, in the services' pieces
 class DosMachine {
 public:
-    // The DOS memory arena handed out by AH=48h: segments 8000h up to, not including, 9F00h.
-    static constexpr u16 arena_end_segment = 0x9F00;
-
     DosMachine(Cpu386& cpu, VgaAdapter& vga, AudioEngine& audio);
     DosMachine(const DosMachine&) = delete;
     DosMachine& operator=(const DosMachine&) = delete;
 
-    // State, in the order the services were specified.
     std::map<std::string, std::string> remap;
     Cpu386& cpu;
     VgaAdapter& vga;
     AudioEngine& audio;
     std::string data_folder;
     bool trace = false;
-    std::unordered_map<u16, OpenFile> open_files;
-    u16 next_handle = 5;
-    u16 next_segment = 0x8000;
-    u16 dta_segment = 0x0800;
-    u16 dta_offset = 0x0080;
-    std::vector<std::string> find_matches;
-    std::size_t find_index = 0;
-    std::unordered_map<u16, EmsHandle> ems_handles;
-    u16 next_ems_handle = 1;
-    i32 frame_handle[4] = {-1, -1, -1, -1};
-    i32 frame_page[4] = {-1, -1, -1, -1};
-    i32 mouse_x = 0;
-    i32 mouse_y = 0;
-    u16 mouse_buttons = 0;
-    u16 x_min = 0;
-    u16 x_max = 639;
-    u16 y_min = 0;
-    u16 y_max = 399;
-    u16 callback_mask = 0;
-    u16 callback_segment = 0;
-    u16 callback_offset = 0;
-    bool in_callback = false;
-    std::deque<MouseEvent> mouse_events;
-    u16 dropped_clicks = 0;  // buttons whose press found the queue full: their release is dropped too
-    std::deque<u8> scan_codes;
-    std::bitset<128> keys_down;        // make codes the guest was sent without their break since
-    std::bitset<128> dropped_presses;  // presses lost to a full queue while the key was up
-    u8 last_scan_code = 0;
-    std::deque<u16> bios_keys;
-    u8 dsp_data = 0xAA;
+
+    // The services, each with its own state.
+    OpenFiles files;
+    MemoryArena arena;
+    FileSearch search;
+    ExpandedMemory ems;
+    MouseDriver mouse;
+    KeyboardController keyboard;
+    BiosKeyBuffer bios_keys;
+    SoundCard sound_card;
 
     // Processor hooks.
     bool on_interrupt(u8 vector);
@@ -113,7 +80,7 @@ public:
     void on_port_out(u16 port, u16 value, int size);
     // Points the processor's three hooks at this machine.
     void bind();
-    // Everything above through a state stream, but for the processor, adapter and sound, which
+    // The remap table and the services through a state stream; the processor, adapter and sound
     // have their own. Open files go by their names in the data folder, how they were opened and
     // where they stood: a load opens them again, and fails, saying why, where one is gone or
     // shorter than its position (or, for one standing past its end, than it was then). Values no
@@ -127,10 +94,8 @@ public:
     // Guest names onto host paths inside data_folder; empty for a name that would leave it.
     std::string resolve_path(const std::string& guest_name) const;
 
-    // DOS services, typed: none of them reads or writes guest registers.
-    // Takes the host stream as the open file under handle, unbuffered: a buffer would keep serving
-    // bytes that another handle has since overwritten.
-    void hold_file(u16 handle, std::FILE* stream, const std::string& host_path, bool writable);
+    // DOS services, typed: none of them reads or writes guest registers. Handles 1 and 2 are the
+    // standard output and error devices; the others name open files.
     std::optional<u16> create_file(const std::string& guest_name);
     std::optional<u16> open_file(const std::string& guest_name, u8 access);  // access = AL & 3
     void close_file(u16 handle);
@@ -139,30 +104,14 @@ public:
     std::optional<u32> seek_file(u16 handle, i32 offset, u8 origin);
     bool find_first(const std::string& pattern, u16 attributes);
     bool find_next();
-    std::optional<u16> allocate_memory(u16 paragraphs);
     void terminate(u8 code);
 
-    // Keyboard.
+    // Host input: a key reaches the controller and, if it has a key word, the BIOS buffer.
     void key_event(u8 scan_code, u16 key_word, bool pressed);
-    // The break code of every key the guest holds: a loaded game learns the keys it held are up.
-    void release_keys();
-    bool scancode_pending() const { return !scan_codes.empty(); }
-    u8 take_scan_code();
-
-    // Mouse.
-    void mouse_event(int x, int y, u16 buttons);
-    void deliver_mouse_callback();
-    void reset_mouse();
-    u16 guest_mouse_x() const;  // mouse_x mapped into x_min..x_max
-    u16 guest_mouse_y() const;
-
-    // Expanded memory, typed: each returns the EMS status code for AH.
-    u16 ems_free_pages() const;
-    u8 ems_allocate(u16 pages, u16& handle);
-    u8 ems_map(u8 physical_page, u16 logical_page, u16 handle);
-    u8 ems_deallocate(u16 handle);
-    u8 ems_reallocate(u16 handle, u16 pages);
-    void ems_save_window(int physical_page);
+    void release_keys() { keyboard.release_keys(); }
+    bool scancode_pending() const { return keyboard.scancode_pending(); }
+    void mouse_event(int x, int y, u16 buttons) { mouse.host_event(x, y, buttons); }
+    void deliver_mouse_callback() { mouse.deliver_callback(cpu); }
 
     // Guest memory with the offset wrapping inside its segment.
     std::string read_guest_string(u16 segment, u16 offset, std::size_t max_bytes, char terminator);

@@ -1,194 +1,25 @@
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <filesystem>
-#include <limits>
+#include "dos/dos_state.h"
+
+#include <utility>
 
 #include "dos/dos_machine.h"
-#include "host_path.h"
+#include "state_io.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// Far above anything the game holds; a state claiming more is refused before anything is made.
-constexpr std::size_t most_names = 65536;
-constexpr std::size_t longest_name = 4096;
-constexpr std::size_t most_queued = 65536;
-constexpr std::size_t ems_page_bytes = 0x4000;
-constexpr std::size_t most_ems_bytes = std::size_t{512} * ems_page_bytes;
-
-// What the services hand out: file handles from 5 (0-4 are the standard devices), arena segments
-// from 8000h, logical EMS pages below the manager's 512, mouse positions in frame pixels.
-constexpr u16 first_file_handle = 5;
-constexpr u16 arena_start_segment = 0x8000;
-constexpr i32 ems_pages = 512;
-constexpr i32 last_pixel_x = 639;
-constexpr i32 last_pixel_y = 399;
-constexpr u16 every_condition = 0x1F;  // moved, left down and up, right down and up
-
-// The keys of a map in ascending order: the same machine always saves the same bytes.
-template <typename Map>
-std::vector<typename Map::key_type> sorted_keys(const Map& map) {
-    std::vector<typename Map::key_type> keys;
-    for (const auto& entry : map)
-        keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
-
-struct SavedFile {
-    u16 handle = 0;
-    std::string name;  // inside the data folder, as the host spells it
-    bool writable = false;
-    u64 position = 0;
-};
-
-// A file standing past its end, as DOS lets a seek leave it, and its length then.
-struct PastEnd {
-    u16 handle = 0;
-    u64 size = 0;
-};
-
-// A name FindFirst found: one entry of the data folder itself.
-bool plain_name(const std::string& name) {
-    const fs::path path = host_path(name);
-    return !name.empty() && path == path.filename() && path != "." && path != "..";
-}
-
-// The files opened again where they stood. Each must still be as long as its position, or one
-// standing past its end as long as it was then; else the reason is given to io.
-void reopen_files(DosMachine& machine, StateIo& io, const std::vector<SavedFile>& files,
-                  const std::vector<PastEnd>& past_end) {
-    machine.open_files.clear();
-    for (const SavedFile& f : files) {
-        const std::string host = machine.resolve_path(f.name);
-        std::FILE* stream = host.empty() ? nullptr : open_host_file(host, f.writable ? "r+b" : "rb");
-        if (!stream) {
-            io.fail("it had the game's file " + f.name + " open, and the file can't be opened now");
-            return;
-        }
-        machine.hold_file(f.handle, stream, host, f.writable);
-        const auto past = std::find_if(past_end.begin(), past_end.end(),
-                                       [&](const PastEnd& p) { return p.handle == f.handle; });
-        const u64 least = past != past_end.end() ? past->size : f.position;
-        const bool sized = host_seek(stream, 0, SEEK_END);
-        if (!sized || host_tell(stream) < static_cast<std::int64_t>(least) ||
-            !host_seek(stream, static_cast<std::int64_t>(f.position), SEEK_SET)) {
-            io.fail(past != past_end.end() ? "it had the game's file " + f.name + " open when the file was " +
-                                                 std::to_string(least) + " bytes long, and the file is shorter now"
-                                           : "it had the game's file " + f.name + " open at byte " +
-                                                 std::to_string(f.position) + ", and the file is shorter now");
-            return;
-        }
-    }
-}
-
-}  // namespace
-
+// The section's fields in their order since the first state format; the services' pieces
+// interleave where their fields do.
 void DosMachine::serialize(StateIo& io) {
     // Open files: saved by name and position, opened again once the rest is read.
-    std::vector<SavedFile> files;
-    std::vector<PastEnd> past_end;
-    if (!io.loading())
-        for (const u16 handle : sorted_keys(open_files)) {
-            const OpenFile& file = open_files.at(handle);
-            std::FILE* stream = file.stream.get();
-            const std::int64_t at = host_tell(stream);
-            const std::int64_t position = std::max<std::int64_t>(at, 0);
-            const fs::path name = host_path(file.host_path).lexically_relative(host_path(data_folder));
-            files.push_back({handle, utf8_text(name), file.writable, static_cast<u64>(position)});
-            // The stream's own length, put back where it stood: its name may since stand for
-            // another file.
-            if (at >= 0 && host_seek(stream, 0, SEEK_END)) {
-                const std::int64_t size = host_tell(stream);
-                host_seek(stream, position, SEEK_SET);
-                if (size >= 0 && size < position)
-                    past_end.push_back({handle, static_cast<u64>(size)});
-            }
-        }
-    io.sequence(files, most_names, [](StateIo& io, SavedFile& f) {
-        io.value(f.handle);
-        io.text(f.name, longest_name);
-        io.value(f.writable);
-        io.value(f.position);
-    });
-    for (std::size_t i = 0; i < files.size(); ++i)
-        io.require(files[i].handle >= first_file_handle && (i == 0 || files[i - 1].handle < files[i].handle) &&
-                   files[i].position <= static_cast<u64>(std::numeric_limits<std::int64_t>::max()),
-                   "an open file");
-    io.value(next_handle);
-    io.value(next_segment);
-    io.value(dta_segment);
-    io.value(dta_offset);
-    io.require(next_segment >= arena_start_segment && next_segment <= arena_end_segment, "a memory arena");
-    io.sequence(find_matches, most_names, [](StateIo& io, std::string& name) { io.text(name, longest_name); });
-    io.require(std::all_of(find_matches.begin(), find_matches.end(), plain_name), "a file search");
-    u64 find_at = find_index;
-    io.value(find_at);
-    find_index = static_cast<std::size_t>(std::min<u64>(find_at, find_matches.size()));
-
-    // Expanded memory.
-    std::vector<u16> ems_keys = sorted_keys(ems_handles);
-    if (io.loading())
-        ems_handles.clear();
-    std::size_t ems_bytes = 0;
-    io.sequence(ems_keys, most_names, [&](StateIo& io, u16& key) {
-        io.value(key);
-        const bool fresh = !io.loading() || !ems_handles.contains(key);
-        EmsHandle& h = ems_handles[key];
-        io.value(h.allocated);
-        io.vector(h.pages, most_ems_bytes);
-        ems_bytes += h.pages.size();
-        // Numbered from 1, each once, allocated, in whole pages, the manager's 512 pages in all.
-        io.require(fresh && key != 0 && h.allocated && h.pages.size() % ems_page_bytes == 0 &&
-                   ems_bytes <= most_ems_bytes,
-                   "an expanded memory handle");
-    });
-    io.value(next_ems_handle);
-    io.array(frame_handle);
-    io.array(frame_page);
-    // A window is unmapped, or shows a page below 512 of a live handle; the page may lie past the
-    // handle's end once the handle has shrunk.
-    for (int p = 0; p < 4; ++p) {
-        const bool unmapped = frame_handle[p] == -1 && frame_page[p] == -1;
-        const bool mapped = frame_handle[p] > 0 && frame_handle[p] <= 0xFFFF &&
-                            ems_handles.contains(static_cast<u16>(frame_handle[p])) && frame_page[p] >= 0 &&
-                            frame_page[p] < ems_pages;
-        io.require(unmapped || mapped, "an expanded memory mapping");
-    }
-
-    // Mouse driver and its callback.
-    io.value(mouse_x);
-    io.value(mouse_y);
-    io.value(mouse_buttons);
-    io.value(x_min);
-    io.value(x_max);
-    io.value(y_min);
-    io.value(y_max);
-    io.value(callback_mask);
-    io.value(callback_segment);
-    io.value(callback_offset);
-    io.value(in_callback);
-    io.sequence(mouse_events, most_queued, [](StateIo& io, MouseEvent& e) {
-        io.value(e.x);
-        io.value(e.y);
-        io.value(e.buttons);
-        io.value(e.condition);
-        io.require(e.x >= 0 && e.x <= last_pixel_x && e.y >= 0 && e.y <= last_pixel_y, "a mouse position");
-        io.require(e.condition != 0 && e.condition <= every_condition, "a mouse event");
-    });
-    // The driver keeps positions on the frame; the scaling into the guest's ranges relies on it.
-    io.require(mouse_x >= 0 && mouse_x <= last_pixel_x && mouse_y >= 0 && mouse_y <= last_pixel_y,
-               "a mouse position");
-    // A callback runs to its end inside a frame, and states are taken between frames.
-    io.require(!in_callback, "a mouse event");
-
-    // Keyboard controller, BIOS key buffer, sound card data port.
-    io.sequence(scan_codes, most_queued, [](StateIo& io, u8& code) { io.value(code); });
-    io.value(last_scan_code);
-    io.sequence(bios_keys, most_queued, [](StateIo& io, u16& key) { io.value(key); });
-    io.value(dsp_data);
+    SavedFiles saved = files.serialize(io, data_folder);
+    arena.serialize(io);
+    search.serialize_dta(io);
+    // Checked only once the DTA is read: a state cut short there is damaged, whatever its arena.
+    arena.require_reachable(io);
+    search.serialize(io);
+    ems.serialize(io);
+    mouse.serialize(io);
+    keyboard.serialize(io);
+    bios_keys.serialize(io);
+    sound_card.serialize(io);
 
     std::vector<std::pair<std::string, std::string>> remaps(remap.begin(), remap.end());
     io.sequence(remaps, most_names, [](StateIo& io, std::pair<std::string, std::string>& r) {
@@ -200,35 +31,13 @@ void DosMachine::serialize(StateIo& io) {
     // so a state that needs none reads as before, in older runtimes too, and an older state
     // lacks them. First the length of each file standing past its end, then the keys the guest
     // holds (unknown in an older state: none).
-    std::array<u8, 16> held{};
-    for (std::size_t code = 0; code < keys_down.size(); ++code)
-        held[code / 8] = static_cast<u8>(held[code / 8] | keys_down[code] << (code % 8));
-    if (io.loading() ? !io.at_end() : (!past_end.empty() || keys_down.any()))
-        io.sequence(past_end, most_names, [](StateIo& io, PastEnd& p) {
-            io.value(p.handle);
-            io.value(p.size);
-        });
-    if (io.loading() ? !io.at_end() : keys_down.any())
-        io.array(held);
-    if (io.loading())
-        for (std::size_t code = 0; code < keys_down.size(); ++code)
-            keys_down[code] = held[code / 8] >> (code % 8) & 1;
-    for (std::size_t i = 0; i < past_end.size(); ++i) {
-        const auto file = std::find_if(files.begin(), files.end(),
-                                       [&](const SavedFile& f) { return f.handle == past_end[i].handle; });
-        io.require(file != files.end() && past_end[i].size < file->position &&
-                   (i == 0 || past_end[i - 1].handle < past_end[i].handle),
-                   "an open file");
-    }
+    files.serialize_past_end(io, saved, keyboard.holds_keys());
+    keyboard.serialize_held(io);
 
     if (io.loading()) {
-        // Presses the live run lost to a full queue are no concern of the loaded game's.
-        dropped_presses.reset();
-        dropped_clicks = 0;
         // The names are the host's own, after any remap: looked up with none.
         remap.clear();
-        if (!io.failed())
-            reopen_files(*this, io, files, past_end);
+        files.reopen(io, saved, [this](const std::string& name) { return resolve_path(name); });
         remap = std::map<std::string, std::string>(remaps.begin(), remaps.end());
     }
 }

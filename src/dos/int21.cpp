@@ -1,6 +1,7 @@
+#include <cstdio>
 #include <vector>
 
-#include "dos/dos_machine.h"
+#include "dos/service_table.h"
 
 namespace {
 
@@ -18,23 +19,6 @@ enum DosError : u16 {
     insufficient_memory = 0x08,
     no_more_files = 0x12,
 };
-
-
-u16 bx(const DosMachine& m) { return m.cpu.r16(Cpu386::EBX); }
-u16 cx(const DosMachine& m) { return m.cpu.r16(Cpu386::ECX); }
-u16 dx(const DosMachine& m) { return m.cpu.r16(Cpu386::EDX); }
-u16 ds(const DosMachine& m) { return m.cpu.sreg[Cpu386::DS]; }
-u8 al(const DosMachine& m) { return m.cpu.r8(AL); }
-
-void succeed(DosMachine& m, u16 result) {
-    m.cpu.set_r16(Cpu386::EAX, result);
-    m.cpu.set_flag(Cpu386::CF, false);
-}
-
-void fail(DosMachine& m, DosError error) {
-    m.cpu.set_r16(Cpu386::EAX, error);
-    m.cpu.set_flag(Cpu386::CF, true);
-}
 
 void succeed_or(DosMachine& m, std::optional<u16> result, DosError error) {
     if (result)
@@ -55,10 +39,7 @@ void display_string(DosMachine& m) {
 
 void get_current_drive(DosMachine& m) { m.cpu.set_r8(AL, current_drive_c); }
 
-void set_dta(DosMachine& m) {
-    m.dta_segment = ds(m);
-    m.dta_offset = dx(m);
-}
+void set_dta(DosMachine& m) { m.search.set_dta(ds(m), dx(m)); }
 
 void set_vector(DosMachine& m) {
     m.cpu.write16(vector_address(al(m)), dx(m));
@@ -82,7 +63,7 @@ void open_file(DosMachine& m) { succeed_or(m, m.open_file(guest_name(m), al(m) &
 
 void close_file(DosMachine& m) {
     m.close_file(bx(m));
-    m.cpu.set_flag(Cpu386::CF, false);
+    set_carry(m, false);
 }
 
 void read_file(DosMachine& m) {
@@ -116,13 +97,13 @@ void move_file_pointer(DosMachine& m) {
 void io_control(DosMachine& m) {
     if (al(m) == 0)
         m.cpu.set_r16(Cpu386::EDX, bx(m) < 3 ? character_device_info : 0);
-    m.cpu.set_flag(Cpu386::CF, false);
+    set_carry(m, false);
 }
 
 void allocate_memory(DosMachine& m) {
-    const std::optional<u16> segment = m.allocate_memory(bx(m));
+    const std::optional<u16> segment = m.arena.allocate(bx(m));
     if (!segment) {
-        m.cpu.set_r16(Cpu386::EBX, static_cast<u16>(DosMachine::arena_end_segment - m.next_segment));
+        m.cpu.set_r16(Cpu386::EBX, m.arena.paragraphs_left());
         return fail(m, insufficient_memory);
     }
     succeed(m, *segment);
@@ -132,7 +113,7 @@ void terminate_program(DosMachine& m) { m.terminate(al(m)); }
 
 void search_result(DosMachine& m, bool found) {
     if (found)
-        m.cpu.set_flag(Cpu386::CF, false);
+        set_carry(m, false);
     else
         fail(m, no_more_files);
 }
@@ -141,44 +122,34 @@ void find_first_file(DosMachine& m) { search_result(m, m.find_first(guest_name(m
 
 void find_next_file(DosMachine& m) { search_result(m, m.find_next()); }
 
-using Adapter = void (*)(DosMachine&);
-
-struct Function {
-    u8 ah;
-    Adapter adapter;
-};
-
 // Every function not listed here is accepted with CF clear and no effect; that includes free
 // (49h) and resize (4Ah), since the arena only grows.
-constexpr Function functions[] = {
-    {0x09, display_string},
-    {0x19, get_current_drive},
-    {0x1A, set_dta},
-    {0x25, set_vector},
-    {0x30, get_version},
-    {0x35, get_vector},
-    {0x3C, create_file},
-    {0x3D, open_file},
-    {0x3E, close_file},
-    {0x3F, read_file},
-    {0x40, write_file},
-    {0x42, move_file_pointer},
-    {0x44, io_control},
-    {0x48, allocate_memory},
-    {0x4C, terminate_program},
-    {0x4E, find_first_file},
-    {0x4F, find_next_file},
-};
+constexpr ServiceTable functions({
+    {0x09, "display string", display_string},
+    {0x19, "get current drive", get_current_drive},
+    {0x1A, "set disk transfer area", set_dta},
+    {0x25, "set interrupt vector", set_vector},
+    {0x30, "get DOS version", get_version},
+    {0x35, "get interrupt vector", get_vector},
+    {0x3C, "create file", create_file},
+    {0x3D, "open file", open_file},
+    {0x3E, "close file", close_file},
+    {0x3F, "read file", read_file},
+    {0x40, "write file", write_file},
+    {0x42, "move file pointer", move_file_pointer},
+    {0x44, "device I/O control", io_control},
+    {0x48, "allocate memory", allocate_memory},
+    {0x4C, "terminate program", terminate_program},
+    {0x4E, "find first file", find_first_file},
+    {0x4F, "find next file", find_next_file},
+});
 
 }  // namespace
 
 void DosMachine::int20() { cpu.halted = true; }
 
 void DosMachine::int21() {
-    const u8 function = cpu.r8(AH);
-    for (const Function& f : functions) {
-        if (f.ah == function)
-            return f.adapter(*this);
-    }
-    cpu.set_flag(Cpu386::CF, false);
+    if (const Service* service = functions.find(ah(*this)))
+        return service->adapter(*this);
+    set_carry(*this, false);
 }

@@ -29,9 +29,9 @@ u16 DosMachine::on_port_in(u16 port, int size) {
     if (port >= vga_first && port <= vga_last)
         return vga.port_read(port);
     switch (port) {
-    case 0x60: return take_scan_code();
-    case 0x64: return scan_codes.empty() ? 0x00 : 0x01;
-    case dsp_read_data: return dsp_data;
+    case 0x60: return keyboard.take_scan_code();
+    case 0x64: return keyboard.scancode_pending() ? 0x01 : 0x00;
+    case dsp_read_data: return sound_card.read_data();
     default: break;
     }
     for (const FixedPort& f : fixed_ports)
@@ -48,7 +48,6 @@ void DosMachine::on_port_out(u16 port, u16 value, int size) {
             vga.port_write16(port, value);
         return;
     }
-    // A reset pulse ends with bit 0 clear; the card then has AAh ready.
-    if (port == dsp_reset && (value & 1) == 0)
-        dsp_data = 0xAA;
+    if (port == dsp_reset)
+        sound_card.write_reset(value);
 }
