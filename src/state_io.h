@@ -16,14 +16,22 @@
 
 #include "fixed_width.h"
 
+// The layout the components' serialize functions write. Format 1 held the sound engine's copies
+// of the game's files (the song, the decoded clips); format 2 names the files instead.
+inline constexpr u32 first_state_format = 1;
+inline constexpr u32 state_format_version = 2;
+
 class StateIo {
 public:
-    // A stream that saves into its own bytes.
-    StateIo() = default;
-    // A stream that loads from the bytes, which must outlive it.
-    explicit StateIo(std::string_view bytes) : input(bytes), saving(false) {}
+    // A stream that saves into its own bytes, in the format given (an earlier one only to make
+    // the states earlier releases wrote).
+    explicit StateIo(u32 format = state_format_version) : layout(format) {}
+    // A stream that loads from the bytes, which must outlive it, written in the format given.
+    explicit StateIo(std::string_view bytes, u32 format = state_format_version)
+        : input(bytes), layout(format), saving(false) {}
 
     bool loading() const { return !saving; }
+    u32 format() const { return layout; }
     bool failed() const { return failure; }
     // Marks the stream failed: what it read cannot be taken (a count past its limit, say). The
     // first reason given is the one kept, for the player.
@@ -175,6 +183,7 @@ private:
     std::string output;
     std::string reason;
     std::string_view input;
+    u32 layout = state_format_version;
     std::size_t at = 0;
     bool saving = true;
     bool failure = false;

@@ -173,14 +173,19 @@ TEST_F(StateRefusal, EveryRefusalSaysWhyAndChangesNothing) {
         {"one byte short", good.substr(0, good.size() - 1), tie, {}, damaged},
         {"one byte more", good + "x", tie, {}, damaged},
         {"a flipped byte", with(good.size() / 2, static_cast<char>(good[good.size() / 2] ^ 0x40)), tie, {}, damaged},
-        {"a newer format", with(8, 2), tie, {},
-         "it was saved in state format 2, and this runtime reads format 1"},
+        {"a newer format", with(8, 3), tie, {},
+         "it was saved in state format 3, and this runtime reads formats 1 to 2"},
         {"another game", good, tie + "x", {},
          "it was saved from another copy of the game (another program or patch set)"},
         {"a file gone", good, tie, [&] { fs::remove(root / "game" / "OUT.DAT"); },
          "it had the game's file OUT.DAT open, and the file can't be opened now"},
         {"a file shorter", good, tie, [&] { std::ofstream(root / "game" / "OUT.DAT", std::ios::binary) << "ab"; },
          "it had the game's file OUT.DAT open at byte 60, and the file is shorter now"},
+        // The song and the clips go by their files' names, read again on a load.
+        {"a song gone", good, tie, [&] {
+             std::ofstream(root / "game" / "OUT.DAT", std::ios::binary) << std::string(90, 'x');
+             fs::rename(root / "game" / "FM01.FMU", root / "FM01.FMU");
+         }, "it plays the game's file FM01.FMU, and the file can't be read now"},
     };
     for (const Case& c : cases) {
         if (c.before)
@@ -189,9 +194,31 @@ TEST_F(StateRefusal, EveryRefusalSaysWhyAndChangesNothing) {
         EXPECT_EQ(state(), running) << c.what;
     }
     // And the good one still loads, going back to frame 60.
-    std::ofstream(root / "game" / "OUT.DAT", std::ios::binary) << std::string(90, 'x');
+    fs::rename(root / "FM01.FMU", root / "game" / "FM01.FMU");
     EXPECT_EQ(load_state(good, parts(), tie), "");
     EXPECT_EQ(machine->frame_index, 60);
+}
+
+// A state of the first format, which held the song and the decoded clips themselves, loads as
+// it did; saved again, what it brought goes as bytes, since no file's name says it.
+TEST_F(StateRefusal, AStateOfTheFirstFormatStillLoads) {
+    const std::vector<u8> song = audio->music;
+    const std::vector<i16> clip = audio->clips.front().samples;
+    ASSERT_FALSE(song.empty());
+    ASSERT_FALSE(clip.empty());
+    const std::string first = save_state(parts(), tie, framebuffer, 0, first_state_format);
+    const std::string named = save_state(parts(), tie, framebuffer, 0);
+    EXPECT_LT(named.size() + song.size() + 2 * clip.size() - 64, first.size()) << "no copies of the game's files";
+    run_to(90);
+    ASSERT_EQ(load_state(first, parts(), tie), "");
+    EXPECT_EQ(machine->frame_index, 60);
+    EXPECT_EQ(audio->music, song);
+    EXPECT_EQ(audio->clips.front().samples, clip);
+    const std::string again = save_state(parts(), tie, framebuffer, 0);
+    run_to(90);
+    ASSERT_EQ(load_state(again, parts(), tie), "");
+    EXPECT_EQ(audio->music, song);
+    EXPECT_EQ(audio->clips.front().samples, clip);
 }
 
 // A state made from the machine with one value set where no run of the game takes it: its

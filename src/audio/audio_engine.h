@@ -3,8 +3,11 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fixed_width.h"
@@ -33,6 +36,7 @@ struct Voice {
 
 // A decoded voice recording, played once at its own rate.
 struct VoiceClip {
+    std::string file;  // the game's file it was decoded from, B_nn.VOC
     std::vector<i16> samples;
     u32 rate = 8000;  // Hz
     double pos = 0.0;  // in samples
@@ -71,12 +75,13 @@ public:
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
-    // Plays an FMU file from its start. One too short, too long or without its signature leaves
-    // the current song playing.
-    void play_music(std::vector<u8> song);
+    // Plays an FMU file, the game's file of that name, from its start. One too short, too long or
+    // without its signature leaves the current song playing.
+    void play_music(std::string file, std::vector<u8> song);
     void stop_music();
-    // Starts a Creative Voice File beside those playing; one without samples to play is skipped.
-    void play_voice(std::span<const u8> clip_file);
+    // Starts a Creative Voice File, the game's file of that name, beside those playing; one
+    // without samples to play is skipped.
+    void play_voice(std::string file, std::span<const u8> clip_file);
 
     // Fills `frames` stereo frames (2 × frames samples), holding `lock` for the whole buffer.
     void mix(i16* buffer, int frames);
@@ -90,8 +95,13 @@ public:
     static double ticks_per_sample_at(double tempo_bpm);
 
     // The song, the sequencer, every voice and every playing clip with its position, through a
-    // state stream; takes `lock`.
+    // state stream; takes `lock`. The song and the clips go by the names of their game files:
+    // a load reads them again through game_file, unless the engine already holds them.
     void serialize(StateIo& io);
+
+    // The game's file of that name, whole, when it can be read and is no longer than limit; set
+    // by the machine, which knows the game's folder.
+    std::function<std::optional<std::vector<u8>>(const std::string& file, std::size_t limit)> game_file;
 
     // The player's own levels, 0-100 (100 leaves the game's mix as it is), and silence while
     // the game runs ahead of time. Set from the main thread while the audio thread mixes.
@@ -102,6 +112,7 @@ public:
     // Everything below is shared with the audio thread and guarded by `lock`, a plain mutex: the
     // engine does not care which thread mixes.
     std::mutex lock;
+    std::string song_file;  // the game's file of the current song, FMnn.FMU
     std::vector<u8> music;  // the whole current FMU file
     std::array<Voice, voice_count> voices{};
     double tempo = 120.0;  // beats per minute
@@ -110,6 +121,13 @@ public:
     std::deque<VoiceClip> clips;  // oldest first
 
 private:
+    // The song's file by its name, and its bytes only where no name says them (a state of the
+    // first format, which held the bytes, loaded since); called with `lock` held.
+    void carry_song(StateIo& io);
+    void carry_clip(StateIo& io, VoiceClip& clip);
+    // The bytes of the game file a loaded state names, or the stream failed, saying which.
+    std::optional<std::vector<u8>> named_file(StateIo& io, const std::string& file, std::size_t limit) const;
+
     // The next output sample's sum at the player's volumes; called with `lock` held.
     double next_sum(bool music_on, double music_factor, double voice_factor);
     // A buffer's sums through the limiter, in place; called with `lock` held.

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "audio/audio_engine.h"
 
@@ -17,11 +20,63 @@ constexpr u32 fastest_clip_rate = 1000000;
 
 bool within(double value, double least, double most) { return value >= least && value <= most; }
 
+// The names the game's sound requests give: FMnn.FMU and B_nn.VOC, never a path. Empty names no
+// file (a song or clip a state of the first format brought as bytes).
+constexpr std::size_t longest_file_name = 12;  // 8.3
+bool plain_file_name(const std::string& name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    }) && name.find("..") == std::string::npos;
+}
+
 }  // namespace
+
+std::optional<std::vector<u8>> AudioEngine::named_file(StateIo& io, const std::string& file, std::size_t limit) const {
+    std::optional<std::vector<u8>> bytes = game_file ? game_file(file, limit) : std::nullopt;
+    if (!bytes)
+        io.fail("it plays the game's file " + file + ", and the file can't be read now");
+    return bytes;
+}
+
+// Format 1 held the song's bytes; later formats its file's name, and the bytes only for a song
+// no name says. A load keeps the bytes it holds when the name is the one it plays.
+void AudioEngine::carry_song(StateIo& io) {
+    if (io.format() > first_state_format) {
+        std::string file = song_file;
+        io.text(file, longest_file_name);
+        io.require(plain_file_name(file), "a sound file's name");
+        if (io.loading() && !io.failed() && !file.empty() && (file != song_file || music.empty())) {
+            if (std::optional<std::vector<u8>> bytes = named_file(io, file, largest_song_file))
+                music = std::move(*bytes);
+        }
+        if (io.loading())
+            song_file = file;
+        if (!file.empty())
+            return;
+    }
+    io.vector(music, largest_song_file);
+}
+
+// As the song: by the name of its file, decoded again on a load, or as samples where no name says.
+void AudioEngine::carry_clip(StateIo& io, VoiceClip& clip) {
+    if (io.format() > first_state_format) {
+        io.text(clip.file, longest_file_name);
+        io.require(plain_file_name(clip.file), "a sound file's name");
+        if (!clip.file.empty()) {
+            if (io.loading() && !io.failed()) {
+                const std::optional<std::vector<u8>> bytes = named_file(io, clip.file, largest_clip_file);
+                if (bytes && !load_voc(*bytes, clip))
+                    io.fail("it plays the game's file " + clip.file + ", and the file holds no sound now");
+            }
+            return;
+        }
+    }
+    io.vector(clip.samples, largest_clip_file);
+}
 
 void AudioEngine::serialize(StateIo& io) {
     const std::lock_guard guard(lock);
-    io.vector(music, largest_song_file);
+    carry_song(io);
     for (Voice& v : voices) {
         io.value(v.active);
         io.value(v.start);
@@ -48,9 +103,9 @@ void AudioEngine::serialize(StateIo& io) {
     io.require(within(tempo, 1.0, fastest_tempo) &&
                    within(ticks_per_sample, 0.0, ticks_per_sample_at(fastest_tempo + 1.0)),
                "a tempo");
-    io.sequence(clips, max_clips, [](StateIo& io, VoiceClip& clip) {
+    io.sequence(clips, max_clips, [this](StateIo& io, VoiceClip& clip) {
         // A clip holds a sample for each byte of its file at most.
-        io.vector(clip.samples, largest_clip_file);
+        carry_clip(io, clip);
         io.value(clip.rate);
         io.value(clip.pos);
         io.value(clip.active);

@@ -24,13 +24,14 @@ double AudioEngine::ticks_per_sample_at(double tempo_bpm) {
     return tempo_bpm * ticks_per_beat / frames_per_minute;
 }
 
-void AudioEngine::play_music(std::vector<u8> song) {
+void AudioEngine::play_music(std::string file, std::vector<u8> song) {
     // Checked outside the lock; a bad file leaves the current song playing.
     if (song.size() < header_size || song.size() > largest_song_file ||
         std::memcmp(song.data(), signature, sizeof signature - 1) != 0)
         return;
 
     const std::lock_guard guard(lock);
+    song_file = std::move(file);
     music = std::move(song);
     const u8 tempo_byte = music[4];
     tempo = tempo_byte != 0 ? tempo_byte : 120.0;

@@ -66,10 +66,11 @@ bool AudioEngine::load_voc(std::span<const u8> file, VoiceClip& clip) {
     return clip.active;
 }
 
-void AudioEngine::play_voice(std::span<const u8> clip_file) {
+void AudioEngine::play_voice(std::string file, std::span<const u8> clip_file) {
     VoiceClip clip;
     if (!load_voc(clip_file, clip))
         return;
+    clip.file = std::move(file);
 
     const std::lock_guard guard(lock);
     if (clips.size() >= max_clips)

@@ -44,7 +44,7 @@ void play_song(AudioEngine& audio, const std::string& folder, u8 song_code) {
     char name[16];
     std::snprintf(name, sizeof name, "FM%02d.FMU", *number);
     if (std::optional<std::vector<u8>> song = read_named(folder, name, AudioEngine::largest_song_file))
-        audio.play_music(std::move(*song));
+        audio.play_music(name, std::move(*song));
 }
 
 void play_voice_clip(AudioEngine& audio, const std::string& folder, int clip_number) {
@@ -53,7 +53,7 @@ void play_voice_clip(AudioEngine& audio, const std::string& folder, int clip_num
     char name[16];
     std::snprintf(name, sizeof name, "B_%02d.VOC", clip_number);
     if (const std::optional<std::vector<u8>> clip = read_named(folder, name, AudioEngine::largest_clip_file))
-        audio.play_voice(*clip);
+        audio.play_voice(name, *clip);
 }
 
 // The game asks in upper case.

@@ -1,10 +1,15 @@
 #include "machine/machine.h"
 
 #include "dos/bios_data_area.h"
+#include "dos/game_sound.h"
 
-// The processor ends a batch on the routes the frame model acts on between instructions.
+// The processor ends a batch on the routes the frame model acts on between instructions. A
+// loaded state names the sound files it plays: the engine reads them from the game's folder.
 Machine::Machine() {
     dos.bind();
+    audio.game_file = [this](const std::string& file, std::size_t limit) {
+        return read_sound_file(find_file(dos.data_folder, file), limit);
+    };
     cpu.end_batch_on_port_poll(input_status_port);
     cpu.end_batch_on_word_read(bios_tick_word);
 }

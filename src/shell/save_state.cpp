@@ -77,6 +77,7 @@ struct Preamble {
     i32 frame_index = 0;
     i64 made_at = 0;
     std::string thumbnail;
+    u32 format = state_format_version;  // of the sections, as the header says
 };
 
 void carry_preamble(StateIo& io, Preamble& p) {
@@ -90,13 +91,15 @@ void carry_preamble(StateIo& io, Preamble& p) {
 std::string read_framing(std::string_view bytes, Preamble& preamble) {
     if (bytes.size() < header_bytes || bytes.substr(0, magic.size()) != magic)
         return "it isn't a saved state of Quorvex II";
-    if (const u64 version = le_at(bytes, 8, 4); version != state_format_version)
-        return "it was saved in state format " + std::to_string(version) + ", and this runtime reads format " +
-               std::to_string(state_format_version);
+    const u64 version = le_at(bytes, 8, 4);
+    if (version < first_state_format || version > state_format_version)
+        return "it was saved in state format " + std::to_string(version) + ", and this runtime reads formats " +
+               std::to_string(first_state_format) + " to " + std::to_string(state_format_version);
+    preamble.format = static_cast<u32>(version);
     const std::string_view body = bytes.substr(header_bytes);
     if (le_at(bytes, 12, 8) != bytes.size() || le_at(bytes, 20, 4) != crc32(body))
         return damaged;
-    StateIo io(body);
+    StateIo io(body, preamble.format);
     carry_preamble(io, preamble);
     if (io.failed() || preamble.thumbnail.size() != thumbnail_width * thumbnail_height * 3)
         return damaged;
@@ -118,7 +121,7 @@ std::string load_sections(StateIo& io, const MachineParts& machine) {
             return damaged;
         std::string payload(length, '\0');
         io.bytes(payload.data(), payload.size());
-        StateIo part(payload);
+        StateIo part(payload, io.format());
         section.carry(machine, part);
         if (part.failed())
             return part.why().empty() ? damaged : part.why();
@@ -155,22 +158,22 @@ std::string game_tie(const std::string& data_folder) {
 }
 
 std::string save_state(const MachineParts& machine, const std::string& tie, std::span<const u32> framebuffer,
-                       i64 made_at) {
-    StateIo body;
-    Preamble preamble{tie, machine.machine.frame_index, made_at, thumbnail_of(framebuffer)};
+                       i64 made_at, u32 format) {
+    StateIo body(format);
+    Preamble preamble{tie, machine.machine.frame_index, made_at, thumbnail_of(framebuffer), format};
     carry_preamble(body, preamble);
     u32 count = std::size(sections);
     body.value(count);
     std::string bytes = body.bytes();
     for (const Section& section : sections) {
-        StateIo part;
+        StateIo part(format);
         section.carry(machine, part);
         put_le(bytes, section.tag, 4);
         put_le(bytes, part.bytes().size(), 4);
         bytes += part.bytes();
     }
     std::string file(magic);
-    put_le(file, state_format_version, 4);
+    put_le(file, format, 4);
     put_le(file, header_bytes + bytes.size(), 8);
     put_le(file, crc32(bytes), 4);
     return file + bytes;
@@ -200,12 +203,12 @@ std::string load_state(std::string_view bytes, const MachineParts& machine, cons
     // First into a machine of its own: the running one changes only once the whole state loads.
     {
         const auto scratch = std::make_unique<ScratchMachine>(machine);
-        StateIo trial(body);
+        StateIo trial(body, preamble.format);
         carry_preamble(trial, preamble);
         if (std::string problem = load_sections(trial, scratch->parts()); !problem.empty())
             return problem;
     }
-    StateIo live(body);
+    StateIo live(body, preamble.format);
     carry_preamble(live, preamble);
     return load_sections(live, machine);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fixed_width.h"
+#include "state_io.h"
 
 class Machine;
 class MainLoop;
@@ -27,7 +28,6 @@ struct MachineParts {
     MainLoop& loop;
 };
 
-inline constexpr u32 state_format_version = 1;
 inline constexpr int thumbnail_width = 160;
 inline constexpr int thumbnail_height = 100;
 
@@ -35,9 +35,10 @@ inline constexpr int thumbnail_height = 100;
 // folder the game program's own bytes.
 std::string game_tie(const std::string& data_folder);
 
-// The state file's bytes for the machine as it stands, with the frame's picture as thumbnail.
+// The state file's bytes for the machine as it stands, with the frame's picture as thumbnail; in
+// an earlier format only to make what earlier releases wrote.
 std::string save_state(const MachineParts& machine, const std::string& tie, std::span<const u32> framebuffer,
-                       i64 made_at);
+                       i64 made_at, u32 format = state_format_version);
 
 // What a state says of itself, read without loading it: for a slot's picture and caption.
 struct StateSummary {
