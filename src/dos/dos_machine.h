@@ -50,6 +50,8 @@ enum Reg8 : int { AL, CL, DL, BL, AH, CH, DH, BH };
 //   int67.cpp                    the INT 67h adapter
 //   sound_card.h/.cpp            SoundCard: the DSP data byte its detection reads
 //   game_services.cpp            the game's sound interrupts 8Bh, B8h, B9h; traces of 8Eh and B5h
+//   game_sound.h/.cpp            the song and clip files behind them, read and handed to the engine
+//   bios_data_area.h             the BIOS data area words more than one service uses
 //   dos_state.h/.cpp             the state a saved state carries, in the services' pieces
 class DosMachine {
 public:
