@@ -87,8 +87,11 @@ public:
         block(values, N);
     }
 
-    // Bytes of a fixed count, as they are.
+    // Bytes of a fixed count, as they are. None may come from an empty container, whose data may
+    // be null, which the copies must not be given.
     void bytes(void* data, std::size_t count) {
+        if (count == 0)
+            return;
         if (saving) {
             output.append(static_cast<const char*>(data), count);
         } else if (take(count)) {
