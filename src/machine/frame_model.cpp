@@ -1,7 +1,8 @@
+#include "machine/machine.h"
+
 #include <algorithm>
 
 #include "machine/instruction_trace.h"
-#include "machine/machine.h"
 
 FrameResult Machine::run_frame(const FrameInput& input) {
     for (const GuestEvent& event : input.events)

@@ -17,7 +17,6 @@
 //   instruction_trace  the IP trace the frame model prints
 
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "audio/audio_engine.h"

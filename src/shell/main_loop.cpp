@@ -2,7 +2,6 @@
 
 #include <SDL3/SDL.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
