@@ -65,7 +65,8 @@ public:
     static constexpr u32 memory_size = 0x100000;
     static constexpr u32 video_window_base = 0xA0000;
     static constexpr u32 video_window_size = 0x10000;
-    static constexpr u32 no_address = memory_size;  // a batch-ending word no read reaches
+    // A batch-ending word no read reaches: past the memory, it overlaps no range inside it.
+    static constexpr u32 no_address = memory_size;
     static constexpr u32 no_port = 0x10000;          // a batch-ending port no IN reaches
     static constexpr u32 watch_lines_max = 60;
 

@@ -25,7 +25,7 @@ void Cpu386::route_pages() {
         if (overlaps(first, page_size, video_window_base, video_window_size) ||
             overlaps(first, page_size, watch_lo, watch_hi - watch_lo) || page + 1 == page_route.size())
             route = route_read | route_write;
-        if (overlaps(first, page_size, batch_word, batch_word == no_address ? 0 : 2))
+        if (overlaps(first, page_size, batch_word, 2))
             route |= route_read;
         if (route != page_route[page]) {
             for (u8& byte : std::span(*byte_routes).subspan(first, page_size))

@@ -20,7 +20,7 @@ bool overlaps(u32 first, u32 length, u32 lo, u32 size) { return first - lo < siz
 bool Cpu386::plain_ram(u32 first, u32 length, bool read) const {
     return first + length <= memory_size && !overlaps(first, length, video_window_base, video_window_size) &&
            !(watch_hi != watch_lo && overlaps(first, length, watch_lo, watch_hi - watch_lo)) &&
-           !(read && batch_word != no_address && overlaps(first, length, batch_word, 2));
+           !(read && overlaps(first, length, batch_word, 2));
 }
 
 // True when the linear bytes [first, first + length) lie inside the video window, clear of a

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 
 #include "video/vga_adapter.h"
@@ -29,6 +30,28 @@ constexpr u32 apply_function(u32 data, u32 latches, u8 function) {
     case 2: return data | latches;
     case 3: return data ^ latches;
     default: return data;
+    }
+}
+
+// A run of S-byte elements, each byte k the result results[k], stored through the map mask. One
+// copy per element size, and the run cut where it wraps at the planes' end, leave plain loops
+// over consecutive cells that the compiler unrolls and vectorizes.
+template <int S>
+void store_elements(std::array<u32, VgaAdapter::plane_size>& planes, u32 lowest, u32 count, const u32 (&results)[4],
+                    u32 written) {
+    const u32 length = count * S;
+    u32 at = lowest % VgaAdapter::plane_size;
+    for (u32 done = 0; done < length;) {
+        // Four cells' worth of the element's bytes, from where this part starts in an element.
+        u32 put[4];
+        for (u32 k = 0; k < 4; ++k)
+            put[k] = results[(done + k) % S] & written;
+        const u32 part = std::min(length - done, VgaAdapter::plane_size - at);
+        u32* cells = planes.data() + at;
+        for (u32 i = 0; i < part; ++i)
+            cells[i] = (cells[i] & ~written) | put[i % 4];
+        done += part;
+        at = 0;
     }
 }
 
@@ -85,11 +108,12 @@ void VgaAdapter::store_run(u32 first, u32 count, int size, u32 value, bool down)
         results[k] = write_result(static_cast<u8>(value >> (8 * k)));
     const u32 written = planes_of(seq[2]);
     const u32 lowest = down ? first - (count - 1) * static_cast<u32>(size) : first;
-    for (u32 i = 0; i < count; ++i)
-        for (int k = 0; k < size; ++k) {
-            u32& cell = planes[(lowest + i * static_cast<u32>(size) + static_cast<u32>(k)) & 0xFFFF];
-            cell = (cell & ~written) | (results[k] & written);
-        }
+    if (size == 1)
+        store_elements<1>(planes, lowest, count, results, written);
+    else if (size == 2)
+        store_elements<2>(planes, lowest, count, results, written);
+    else
+        store_elements<4>(planes, lowest, count, results, written);
     vram_writes += u64{count} * static_cast<u64>(size);
 }
 
