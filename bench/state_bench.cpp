@@ -10,7 +10,7 @@
 
 #include "machine/machine.h"
 #include "shell/main_loop.h"
-#include "shell/save_state.h"
+#include "state/save_state.h"
 
 int main() {
     constexpr int rounds = 20;

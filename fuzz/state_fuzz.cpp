@@ -10,7 +10,7 @@
 #include "launcher/crc32.h"
 #include "scratch_folder.h"
 #include "shell/main_loop.h"
-#include "shell/save_state.h"
+#include "state/save_state.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "shell/preferences.h"
 #include "shell/presenter.h"
 #include "shell/run_settings.h"
-#include "shell/save_state.h"
+#include "state/save_state.h"
 
 namespace {
 

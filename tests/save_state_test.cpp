@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "audio_fixtures.h"
-#include "machine/machine.h"
 #include "file_bytes.h"
 #include "guest_run.h"
+#include "machine/machine.h"
 #include "shell/main_loop.h"
-#include "shell/save_state.h"
+#include "state/save_state.h"
 
 namespace fs = std::filesystem;
 

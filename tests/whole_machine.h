@@ -8,7 +8,7 @@
 
 #include "machine/machine.h"
 #include "shell/main_loop.h"
-#include "shell/save_state.h"
+#include "state/save_state.h"
 
 struct WholeMachine {
     Machine machine;

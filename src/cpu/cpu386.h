@@ -163,12 +163,9 @@ public:
     void write16(u32 linear, u16 value);
     void write32(u32 linear, u32 value);
     void push16(u16 value);
-    u16 pop16();
     void push32(u32 value);
     u32 pop32();
-    u8 fetch8();
     u16 fetch16();
-    u32 fetch32();
 
     // Execution.
     void reset();

@@ -131,10 +131,6 @@ inline void Cpu386::push16(u16 value) {
     sync_bus();
     push<2>(value);
 }
-inline u16 Cpu386::pop16() {
-    sync_bus();
-    return static_cast<u16>(pop<2>());
-}
 inline void Cpu386::push32(u32 value) {
     sync_bus();
     push<4>(value);
@@ -143,15 +139,7 @@ inline u32 Cpu386::pop32() {
     sync_bus();
     return pop<4>();
 }
-inline u8 Cpu386::fetch8() {
-    sync_bus();
-    return static_cast<u8>(fetch<1>());
-}
 inline u16 Cpu386::fetch16() {
     sync_bus();
     return static_cast<u16>(fetch<2>());
-}
-inline u32 Cpu386::fetch32() {
-    sync_bus();
-    return fetch<4>();
 }

@@ -11,8 +11,8 @@
 
 #include "fixed_width.h"
 #include "shell/host_command.h"
-#include "shell/save_state.h"
-#include "shell/state_slots.h"
+#include "state/save_state.h"
+#include "state/state_slots.h"
 
 class MainLoop;
 class Presenter;

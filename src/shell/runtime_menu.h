@@ -10,9 +10,9 @@
 #include <string>
 
 #include "fixed_width.h"
-#include "shell/preferences.h"
 #include "shell/host_command.h"
-#include "shell/state_slots.h"
+#include "shell/preferences.h"
+#include "state/state_slots.h"
 
 enum class MenuKey { up, down, left, right, choose };
 

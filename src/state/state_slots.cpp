@@ -1,4 +1,4 @@
-#include "shell/state_slots.h"
+#include "state/state_slots.h"
 
 #include <ctime>
 #include <filesystem>

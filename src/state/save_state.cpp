@@ -1,4 +1,4 @@
-#include "shell/save_state.h"
+#include "state/save_state.h"
 
 #include <filesystem>
 #include <memory>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/save_state.h"
+#include "state/save_state.h"
 
 struct StateSlot {
     const char* file;   // in the states folder
