@@ -13,6 +13,7 @@ game_session
 cp "$bands" "$game/QRXSYS.EXE"
 
 size() { "$probe" picture "$window" | sed -n 's/^window //p'; }
+width() { size | cut -d' ' -f1; }
 screen() { xrandr -s "$1x$2" 2>/dev/null; screen_w=$1 screen_h=$2; }
 # "fills" when the picture lies in the letterbox of the window as it is, to a pixel: as wide as
 # the window or as tall, centred, its first band black.
@@ -65,6 +66,6 @@ soon "fullscreen on the smaller screen" "1024 768" size
 soon "fullscreen picture" fills fills
 toggle_fullscreen
 settled_window "1024x768, left fullscreen"
-expect "the window as the screen allows" "$(size | cut -d' ' -f1)" "$small_w"
+soon "the window as the screen allows" "$small_w" width
 stop_program
 echo "PASS"

@@ -219,6 +219,17 @@ void Presenter::keep_whole_lines() {
                              static_cast<int>(std::ceil(shown_height(aspect) / density)));
 }
 
+// A size this program did not set is the player's, unless the window was just fitted to a
+// changed screen: a manager may still put back an older size after the fit (leaving fullscreen,
+// it restores the one from before), and the window is fitted again.
+void Presenter::resized(int width) {
+    wanted_width = width;
+    if (refits_left > 0) {
+        --refits_left;
+        fit_window(wanted_width);
+    }
+}
+
 // A window takes the picture's shape at the width asked for, or the largest that fits the screen
 // with its frame: going to 4:3 and back gives the window it was.
 void Presenter::fit_window(int width) {
@@ -366,7 +377,7 @@ void Presenter::poll_events(MainLoop& loop) {
         else if (event.type == SDL_EVENT_GAMEPAD_ADDED || event.type == SDL_EVENT_GAMEPAD_REMOVED)
             handle_pad_device(loop, event);
         else if (event.type == SDL_EVENT_WINDOW_RESIZED && !fullscreen && event.window.data1 != fitted_width)
-            wanted_width = event.window.data1;  // the player's own size
+            resized(event.window.data1);
         else if (event.type >= SDL_EVENT_DISPLAY_FIRST && event.type <= SDL_EVENT_DISPLAY_LAST)
             screen_changed = true;  // a screen changed size, went or came: the window fits it again
         else if (loop.quit_box_open)
@@ -382,6 +393,7 @@ void Presenter::poll_events(MainLoop& loop) {
     }
     if (screen_changed && !fullscreen) {
         screen_changed = false;
+        refits_left = most_refits;
         fit_window(wanted_width);
     }
     deliver_waiting_presses(loop);

@@ -67,6 +67,7 @@ private:
     Frame window_frame() const;
     int fitting_scale(int scale, float units, const Frame& frame);
     void fit_window(int width);
+    void resized(int width);
     void keep_whole_lines();
     void keep_on_screen(const Frame& frame);
     void place_picture();
@@ -100,6 +101,8 @@ private:
     int wanted_width = 0;  // the window's width as opened or as the player made it
     int fitted_width = 0;  // as this program last set it
     bool screen_changed = false;  // while fullscreen: the window is fitted again when it is left
+    static constexpr int most_refits = 3;
+    int refits_left = 0;  // after a fit to a changed screen, for sizes the window manager puts back
     bool video_started = false;
     std::vector<u32> box_frame;  // the game's frame with the quit box, the menu or a notice over it
     GuestKeys keys{input};
