@@ -1,6 +1,9 @@
 #include "host_path.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #ifdef _WIN32
@@ -101,4 +104,33 @@ std::int64_t host_tell(std::FILE* file) {
 #else
     return static_cast<std::int64_t>(::ftello(file));
 #endif
+}
+
+std::error_code read_whole_file(const std::string& path, std::string& bytes, std::uintmax_t limit) {
+    errno = 0;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_host_file(path, "rb"), std::fclose);
+    if (!file)  // no errno: something other than a regular file is there
+        return std::error_code(errno ? errno : EINVAL, std::generic_category());
+    // The size of what was opened, before anything is read: a file past the limit is not read at
+    // all, and a plausible one gets room for the whole at once (growing would briefly hold two
+    // copies). A size past any game file is not trusted that far.
+    const bool sized = host_seek(file.get(), 0, SEEK_END);
+    const std::int64_t size = host_tell(file.get());
+    if (!sized || size < 0 || !host_seek(file.get(), 0, SEEK_SET))
+        return std::error_code(errno ? errno : EIO, std::generic_category());
+    if (static_cast<std::uintmax_t>(size) > limit)
+        return std::make_error_code(std::errc::file_too_large);
+    constexpr std::uintmax_t reserve_limit = std::uintmax_t{256} << 20;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(std::min(static_cast<std::uintmax_t>(size), reserve_limit)));
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+        if (n > limit - content.size())
+            return std::make_error_code(std::errc::file_too_large);
+        content.append(chunk, n);
+    }
+    if (std::ferror(file.get()))
+        return std::error_code(errno ? errno : EIO, std::generic_category());
+    bytes = std::move(content);
+    return {};
 }

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <system_error>
 
 // The platform's path for the text. Text that is not UTF-8 (Windows only) becomes a path that
 // no file can have there.
@@ -31,3 +33,8 @@ std::FILE* open_host_file(const std::string& utf8_path, const char* mode);
 // 64-bit positions on every host (a C long is 32 bits on Windows): false or -1 on failure.
 bool host_seek(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t host_tell(std::FILE* file);
+
+// The whole regular file at path, with the system's reason for a failure. One longer than limit
+// is refused before its first byte (file_too_large), as is any that grows past it.
+std::error_code read_whole_file(const std::string& path, std::string& bytes,
+                                std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max());

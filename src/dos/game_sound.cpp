@@ -1,9 +1,7 @@
 #include "dos/game_sound.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <utility>
 
 #include "host_path.h"
@@ -63,18 +61,8 @@ std::string find_file(const std::string& folder, const std::string& name) {
 }
 
 std::optional<std::vector<u8>> read_sound_file(const std::string& path, std::size_t limit) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_host_file(path, "rb"), std::fclose);
-    if (!file || !host_seek(file.get(), 0, SEEK_END))
+    std::string bytes;
+    if (read_whole_file(path, bytes, limit))
         return std::nullopt;
-    const std::int64_t size = host_tell(file.get());
-    if (size < 0 || static_cast<std::uint64_t>(size) > limit || !host_seek(file.get(), 0, SEEK_SET))
-        return std::nullopt;
-    std::vector<u8> bytes;
-    u8 chunk[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    if (std::ferror(file.get()))
-        return std::nullopt;
-    return bytes;
+    return std::vector<u8>(bytes.begin(), bytes.end());
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "host_path.h"
+
 // QUORVEX_HOME (created with its parents), else SDL's per-user folder, else "./". Empty when
 // QUORVEX_HOME is set but empty or cannot be created: nothing may then be written anywhere.
 std::string home_folder();
@@ -59,9 +61,6 @@ bool path_exists(const std::string& path);
 
 // The whole file replaces bytes; false when it cannot be opened or read.
 bool read_file(const std::string& path, std::string& bytes);
-// The same with the system's reason for a failure. Only a regular file is read, and one longer
-// than limit is refused before its first byte (file_too_large), as is any that grows past it.
-std::error_code read_whole_file(const std::string& path, std::string& bytes,
-                                std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max());
+// The same with the system's reason for a failure: read_whole_file (host_path.h).
 // Creates or truncates the file and writes the bytes; false on any failure.
 bool write_file(const std::string& path, const std::string& bytes);
